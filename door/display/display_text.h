@@ -1,0 +1,31 @@
+// The one output path to the caller and the local screen, with the inline colour markup.
+#pragma once
+
+#include <string>
+
+namespace splbay {
+
+struct ColourSequence {
+  std::string fg;  // ESC + "[0;30;" .. "[1;37;"
+  std::string bg;  // "40m" .. "47m"
+};
+
+ColourSequence BuildColourSequence(int fg, int bg);
+
+// text, fg, bg, blink, beep, row, col, newline, centre, case (1 upper, -1 lower), markup.
+void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
+                 int newline, int centre, int letter_case, int markup);
+void ClearScreen(int bg);
+void ClearToEol(int row, int col, int bg);
+void SendNewLines(int count);
+
+// Only the caller's half of DisplayText's markup work, exposed for the tests and the fuzzer:
+// the coloured string C and the plain string P of step 3 to 5.
+struct RenderedText {
+  std::string coloured;
+  std::string plain;
+};
+RenderedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int markup,
+                          bool echo_raw);
+
+}  // namespace splbay

@@ -1,0 +1,26 @@
+// The two ways control leaves normal flow in the door.
+#pragma once
+
+#include <string>
+
+namespace splbay {
+
+// A run-time error: the error number of the door's error table (53 "File not found", 62 "Input
+// Past End", ...) and the location number of the failing statement. Thrown where the failure
+// happens; main catches it once and hands it to ReportError.
+struct DoorError {
+  int number = 0;
+  int location = 0;
+  std::string detail;  // operating-system text for the sysop's eyes only (never shown to a caller)
+};
+
+// The program ends here with the exit code set so far. Thrown by ExitDoor, ReportError and the
+// few plain program ends, so that main restores the terminal before the process exits.
+struct ProgramEnd {
+  int exit_code = 0;
+};
+
+// Maps an errno value to the door's error number (ENOENT -> 53, ENOSPC -> 61, ...).
+int ErrorNumberForErrno(int err);
+
+}  // namespace splbay

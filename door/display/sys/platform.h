@@ -1,0 +1,127 @@
+// The narrow interfaces through which the door reaches the operating system. Each has a POSIX
+// implementation (posix_*.cpp beside this file and in door/session/serial and door/display) and a
+// scripted double for the tests (tests/support). Nothing else in the door calls the system.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace splbay {
+
+// ---- clock ----------------------------------------------------------------------------------
+struct LocalTime {
+  int year = 1993, month = 1, day = 1;  // year with century
+  int hour = 0, minute = 0, second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime Now() = 0;          // local wall-clock time
+  virtual double Monotonic() = 0;       // seconds since an arbitrary start, never goes back
+  virtual void Sleep(double seconds) = 0;
+  // Sleeps until one of `fds` is readable (or hung up) or `timeout_ms` passes.
+  virtual void WaitForInput(const std::vector<int>& fds, int timeout_ms) = 0;
+};
+
+// ---- files ----------------------------------------------------------------------------------
+// Paths here are host paths; door code turns DOS names into them with ResolveDosPath (dos_path.h).
+// Every operation returns 0 or the errno value of the failure.
+class LineSource {
+ public:
+  virtual ~LineSource() = default;
+  // Next text line without its line end; false at the end of the file.
+  virtual bool NextLine(std::string& line) = 0;
+};
+
+struct DirEntry {
+  std::string name;
+  bool is_dir = false;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  virtual bool Exists(const std::string& path) = 0;  // files and directories
+  virtual bool CanOpenForReading(const std::string& path) = 0;
+  virtual int ReadAll(const std::string& path, std::string& bytes) = 0;
+  // A streaming reader of text lines (CR LF or LF; a ^Z ends the text). Null with `err` set on
+  // failure.
+  virtual std::unique_ptr<LineSource> OpenLines(const std::string& path, int& err) = 0;
+  virtual int ReadAt(const std::string& path, int64_t offset, size_t length, std::string& bytes) = 0;
+  virtual int WriteAt(const std::string& path, int64_t offset, std::string_view bytes) = 0;
+  virtual int Size(const std::string& path, int64_t& size) = 0;
+  // Replaces the file in one step: temporary file in the same directory, flushed, renamed over
+  // the original with its permissions kept.
+  virtual int WriteAtomic(const std::string& path, std::string_view bytes) = 0;
+  virtual int Append(const std::string& path, std::string_view bytes) = 0;  // one write, O_APPEND
+  virtual int CreateExclusive(const std::string& path, std::string_view bytes) = 0;  // EEXIST when there
+  virtual int Remove(const std::string& path) = 0;
+  virtual int ListDir(const std::string& path, std::vector<DirEntry>& entries) = 0;
+  virtual int FreeBytes(const std::string& path, int64_t& bytes) = 0;
+};
+
+// ---- processes and environment --------------------------------------------------------------
+class Processes {
+ public:
+  virtual ~Processes() = default;
+  virtual std::optional<std::string> Getenv(const std::string& name) = 0;
+  // Runs the sysop's command interpreter interactively on the local terminal and waits for it.
+  virtual int RunInteractiveShell() = 0;
+};
+
+// ---- local console (the sysop's terminal) ---------------------------------------------------
+class Console {
+ public:
+  virtual ~Console() = default;
+  virtual bool Present() const = 0;     // false: no local console at all
+  virtual bool IsTerminal() const = 0;  // false: a pipe or file (scripted local session)
+  virtual bool Utf8() const = 0;        // CP437 must be shown through its Unicode equivalents
+  virtual void Write(std::string_view bytes) = 0;
+  // One byte typed on the keyboard, waiting at most `timeout_ms`; -1 when none.
+  virtual int ReadByte(int timeout_ms) = 0;
+  virtual int PollFd() const = 0;  // -1 when there is nothing to poll
+  virtual void Suspend() = 0;      // the terminal's own modes back (shell, program end)
+  virtual void Resume() = 0;       // raw mode again
+};
+
+// ---- caller line (the serial port or the BBS's channel) -------------------------------------
+struct LineSettings {
+  int port = 1;          // COM n
+  bool fd_mode = false;  // caller on standard input/output
+  int flow_control = 3;  // 1 XON/XOFF, 2 RTS/CTS, 3 both, other none
+};
+
+class CallerLine {
+ public:
+  virtual ~CallerLine() = default;
+  // Opens the line; returns 0 or errno. In FD mode a line that is not usable gives an error too.
+  virtual int Open(const LineSettings& settings) = 0;
+  virtual void Close() = 0;
+  virtual bool IsOpen() const = 0;
+  // Sends every byte; false when the line has hung up.
+  virtual bool Send(std::string_view bytes) = 0;
+  // One received byte, or -1 when none waits. A hang-up is reported by CarrierPresent().
+  virtual int ReadByte() = 0;
+  virtual bool CarrierPresent() = 0;
+  virtual void SetDtr(bool on) = 0;
+  virtual void FlushInput() = 0;
+  virtual int PollFd() const = 0;
+};
+
+// The platform the door runs on: the real one in main, doubles in tests.
+struct Platform {
+  Clock* clock = nullptr;
+  FileSystem* files = nullptr;
+  Processes* processes = nullptr;
+  Console* console = nullptr;
+  CallerLine* line = nullptr;
+};
+
+extern Platform platform;
+
+}  // namespace splbay

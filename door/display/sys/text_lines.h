@@ -1,0 +1,21 @@
+// Splitting DOS text into lines: CR LF or LF line ends, a ^Z (character 26) ends the text.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+#include "door/display/sys/platform.h"
+
+namespace splbay {
+
+// Reads blocks from `read_block` (which returns the bytes read, 0 at the end, -1 on error) and
+// hands out lines; memory stays one block plus the longest line, whatever the file's size.
+std::unique_ptr<LineSource> MakeLineSource(std::function<ssize_t(char*, size_t)> read_block);
+std::unique_ptr<LineSource> MakeStringLineSource(std::string text);
+// Joins lines with CR LF after each, the way every file the door writes ends its lines.
+std::string JoinDosLines(const std::string* lines, size_t count);
+
+}  // namespace splbay

@@ -1,0 +1,22 @@
+// The door's only way of reading anything from the caller or the local keyboard.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace splbay {
+
+// max_length, time_limit, echo_fg, echo_bg, return_at_max, prompt, prompt_fg, prompt_bg,
+// prompt_row, prompt_col, echo. The answer is left in kit.input_text.
+void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int return_at_max,
+              const std::string& prompt, int prompt_fg, int prompt_bg, int prompt_row,
+              int prompt_col, int echo);
+void PressEnter();
+void PressEnterOrStop();
+
+// key_code of a key string: its first two bytes as a little-endian number.
+int KeyCode(const std::string& key);
+// One key from the local keyboard: empty when none, two bytes (0, scan code) for extended keys.
+std::string ReadLocalKey();
+
+}  // namespace splbay

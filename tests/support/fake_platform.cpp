@@ -1,0 +1,264 @@
+#include "tests/support/fake_platform.h"
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+
+#include "door/display/local_screen.h"
+#include "door/display/sys/text_lines.h"
+#include "door/state.h"
+
+namespace splbay::testing {
+
+// ---- clock ----
+LocalTime FakeClock::Now() {
+  std::tm tm{};
+  tm.tm_year = base_.year - 1900;
+  tm.tm_mon = base_.month - 1;
+  tm.tm_mday = base_.day;
+  tm.tm_hour = base_.hour;
+  tm.tm_min = base_.minute;
+  tm.tm_sec = base_.second + static_cast<int>(std::floor(elapsed_));
+  timegm(&tm);  // normalises the fields
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+}
+
+void FakeClock::Sleep(double seconds) {
+  slept += seconds;
+  Advance(seconds);
+}
+
+void FakeClock::WaitForInput(const std::vector<int>&, int timeout_ms) {
+  ++waits;
+  Advance(timeout_ms / 1000.0);
+}
+
+void FakeClock::Set(int hour, int minute, int second) {
+  LocalTime now = Now();
+  base_ = now;
+  base_.hour = hour;
+  base_.minute = minute;
+  base_.second = second;
+  // keep the fractional part of the elapsed time so second boundaries stay where they were
+  elapsed_ -= std::floor(elapsed_);
+}
+
+void FakeClock::SetDate(int year, int month, int day) {
+  base_.year = year;
+  base_.month = month;
+  base_.day = day;
+}
+
+void FakeClock::Advance(double seconds) {
+  elapsed_ += seconds;
+  if (on_advance) on_advance(elapsed_);
+}
+
+// ---- files ----
+namespace {
+std::string ParentOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+}  // namespace
+
+bool FakeFileSystem::Exists(const std::string& path) {
+  if (files.count(path) || dirs.count(path)) return true;
+  std::string prefix = path + "/";
+  for (const auto& [name, _] : files)
+    if (name.compare(0, prefix.size(), prefix) == 0) return true;
+  return false;
+}
+
+bool FakeFileSystem::CanOpenForReading(const std::string& path) {
+  return files.count(path) && !unreadable.count(path);
+}
+
+int FakeFileSystem::ReadAll(const std::string& path, std::string& bytes) {
+  auto it = files.find(path);
+  if (it == files.end()) return ENOENT;
+  if (unreadable.count(path)) return EACCES;
+  bytes = it->second;
+  return 0;
+}
+
+std::unique_ptr<LineSource> FakeFileSystem::OpenLines(const std::string& path, int& err) {
+  std::string bytes;
+  err = ReadAll(path, bytes);
+  if (err) return nullptr;
+  return MakeStringLineSource(std::move(bytes));
+}
+
+int FakeFileSystem::ReadAt(const std::string& path, int64_t offset, size_t length,
+                           std::string& bytes) {
+  auto it = files.find(path);
+  if (it == files.end()) return ENOENT;
+  if (offset >= static_cast<int64_t>(it->second.size())) {
+    bytes.clear();
+    return 0;
+  }
+  bytes = it->second.substr(static_cast<size_t>(offset), length);
+  return 0;
+}
+
+int FakeFileSystem::WriteAt(const std::string& path, int64_t offset, std::string_view bytes) {
+  if (fail_writes.count(path)) return fail_writes[path];
+  auto it = files.find(path);
+  if (it == files.end()) return ENOENT;
+  std::string& f = it->second;
+  if (f.size() < offset + bytes.size()) f.resize(offset + bytes.size(), '\0');
+  f.replace(static_cast<size_t>(offset), bytes.size(), bytes);
+  return 0;
+}
+
+int FakeFileSystem::Size(const std::string& path, int64_t& size) {
+  auto it = files.find(path);
+  if (it == files.end()) return ENOENT;
+  size = static_cast<int64_t>(it->second.size());
+  return 0;
+}
+
+int FakeFileSystem::WriteAtomic(const std::string& path, std::string_view bytes) {
+  if (fail_writes.count(path)) return fail_writes[path];
+  files[path] = std::string(bytes);
+  return 0;
+}
+
+int FakeFileSystem::Append(const std::string& path, std::string_view bytes) {
+  if (fail_writes.count(path)) return fail_writes[path];
+  files[path].append(bytes);
+  return 0;
+}
+
+int FakeFileSystem::CreateExclusive(const std::string& path, std::string_view bytes) {
+  if (fail_writes.count(path)) return fail_writes[path];
+  if (Exists(path)) return EEXIST;
+  files[path] = std::string(bytes);
+  return 0;
+}
+
+int FakeFileSystem::Remove(const std::string& path) {
+  return files.erase(path) ? 0 : ENOENT;
+}
+
+int FakeFileSystem::ListDir(const std::string& path, std::vector<DirEntry>& entries) {
+  entries.clear();
+  std::set<std::string> seen;
+  auto add = [&](const std::string& full, bool is_dir_hint) {
+    std::string rest;
+    if (path == ".") {
+      rest = full;
+    } else {
+      std::string prefix = path + "/";
+      if (full.compare(0, prefix.size(), prefix) != 0) return;
+      rest = full.substr(prefix.size());
+    }
+    size_t slash = rest.find('/');
+    bool is_dir = is_dir_hint || slash != std::string::npos;
+    std::string name = rest.substr(0, slash);
+    if (!name.empty() && seen.insert(name).second) entries.push_back({name, is_dir});
+  };
+  for (const auto& [name, _] : files) add(name, false);
+  for (const auto& d : dirs) add(d, true);
+  if (entries.empty() && path != "." && !Exists(path)) return ENOENT;
+  return 0;
+}
+
+int FakeFileSystem::FreeBytes(const std::string&, int64_t& bytes) {
+  if (free_bytes_error) return free_bytes_error;
+  bytes = free_bytes;
+  return 0;
+}
+
+// ---- processes ----
+std::optional<std::string> FakeProcesses::Getenv(const std::string& name) {
+  auto it = env.find(name);
+  if (it == env.end()) return std::nullopt;
+  return it->second;
+}
+
+int FakeProcesses::RunInteractiveShell() {
+  ++shells_run;
+  if (during_shell) during_shell();
+  return 0;
+}
+
+// ---- console ----
+int FakeConsole::ReadByte(int) {
+  if (keys_.empty()) return -1;
+  int c = keys_.front();
+  keys_.pop_front();
+  return c;
+}
+
+// ---- caller line ----
+int FakeCallerLine::Open(const LineSettings& settings) {
+  ++opens;
+  last_settings = settings;
+  if (open_error) return open_error;
+  open_ = true;
+  return 0;
+}
+
+void FakeCallerLine::Close() {
+  ++closes;
+  open_ = false;
+}
+
+bool FakeCallerLine::Send(std::string_view bytes) {
+  if (!carrier) return false;
+  sent.append(bytes);
+  if (on_send) on_send(bytes);
+  return true;
+}
+
+int FakeCallerLine::ReadByte() {
+  if (input_.empty()) return -1;
+  int c = input_.front();
+  input_.pop_front();
+  return c;
+}
+
+// ---- fixture ----
+DoorTest::DoorTest() : saved_(platform) {
+  platform = Platform{&clock, &files, &processes, &console, &line};
+  ResetState();
+  ResetLocalScreen();
+}
+
+DoorTest::~DoorTest() { platform = saved_; }
+
+void DoorTest::RemoteSession() {
+  session.local_mode = 0;
+  session.ansi = -1;
+  session.colour = -1;
+  session.screen_display = -1;
+  session.com_port = 1;
+  session.node = 1;
+  session.baud_text = "19200";
+  session.caller_name = "JOHN DOE";
+  session.first_name = "JOHN";
+  session.minutes_at_start = 60;
+  int16_t status = 0;
+  line.Open(LineSettings{});
+  (void)status;
+  kit.port_opened = true;
+  kit.carrier_armed = true;
+  kit.door_title = "Spool Bay 4.3-CMS";
+  kit.idle_limit = 240;
+}
+
+void DoorTest::LocalSession() {
+  session.local_mode = 1;
+  session.ansi = -1;
+  session.colour = -1;
+  session.screen_display = -1;
+  session.caller_name = "SysOp";
+  session.first_name = "SysOp";
+  session.minutes_at_start = 999;
+  kit.local_start = true;
+  kit.door_title = "Spool Bay 4.3-CMS";
+  kit.idle_limit = 240;
+}
+
+}  // namespace splbay::testing

@@ -1,0 +1,144 @@
+// Scripted doubles of the platform interfaces, and a fixture that installs them.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "door/display/sys/platform.h"
+
+namespace splbay::testing {
+
+class FakeClock : public Clock {
+ public:
+  LocalTime Now() override;
+  double Monotonic() override { return elapsed_; }
+  void Sleep(double seconds) override;
+  void WaitForInput(const std::vector<int>& fds, int timeout_ms) override;
+
+  void Set(int hour, int minute, int second = 0);
+  void SetDate(int year, int month, int day);
+  void Advance(double seconds);
+  double slept = 0;   // seconds spent in Sleep
+  int waits = 0;      // calls of WaitForInput
+  // Called at every Sleep/WaitForInput with the elapsed seconds, so a test can script events
+  // ("the caller types X after 3 seconds").
+  std::function<void(double)> on_advance;
+
+ private:
+  LocalTime base_{1993, 12, 10, 20, 0, 0};
+  double elapsed_ = 0;
+};
+
+class FakeFileSystem : public FileSystem {
+ public:
+  bool Exists(const std::string& path) override;
+  bool CanOpenForReading(const std::string& path) override;
+  int ReadAll(const std::string& path, std::string& bytes) override;
+  std::unique_ptr<LineSource> OpenLines(const std::string& path, int& err) override;
+  int ReadAt(const std::string& path, int64_t offset, size_t length, std::string& bytes) override;
+  int WriteAt(const std::string& path, int64_t offset, std::string_view bytes) override;
+  int Size(const std::string& path, int64_t& size) override;
+  int WriteAtomic(const std::string& path, std::string_view bytes) override;
+  int Append(const std::string& path, std::string_view bytes) override;
+  int CreateExclusive(const std::string& path, std::string_view bytes) override;
+  int Remove(const std::string& path) override;
+  int ListDir(const std::string& path, std::vector<DirEntry>& entries) override;
+  int FreeBytes(const std::string& path, int64_t& bytes) override;
+
+  // Files by host path ("dir/NAME"); directories are implied by files and may be added.
+  std::map<std::string, std::string> files;
+  std::set<std::string> dirs;
+  int64_t free_bytes = 1'000'000'000;
+  int free_bytes_error = 0;
+  std::map<std::string, int> fail_writes;  // path -> errno for any write to it
+  std::set<std::string> unreadable;        // exist, but cannot be opened for reading
+};
+
+class FakeProcesses : public Processes {
+ public:
+  std::optional<std::string> Getenv(const std::string& name) override;
+  int RunInteractiveShell() override;
+  std::map<std::string, std::string> env;
+  int shells_run = 0;
+  std::function<void()> during_shell;
+};
+
+class FakeConsole : public Console {
+ public:
+  bool Present() const override { return present; }
+  bool IsTerminal() const override { return terminal; }
+  bool Utf8() const override { return utf8; }
+  void Write(std::string_view bytes) override { output.append(bytes); }
+  int ReadByte(int timeout_ms) override;
+  int PollFd() const override { return -1; }
+  void Suspend() override { ++suspends; }
+  void Resume() override { ++resumes; }
+
+  void Type(const std::string& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
+  size_t Pending() const { return keys_.size(); }
+  bool present = true;
+  bool terminal = true;
+  bool utf8 = false;
+  std::string output;
+  int suspends = 0, resumes = 0;
+
+ private:
+  std::deque<unsigned char> keys_;
+};
+
+class FakeCallerLine : public CallerLine {
+ public:
+  int Open(const LineSettings& settings) override;
+  void Close() override;
+  bool IsOpen() const override { return open_; }
+  bool Send(std::string_view bytes) override;
+  int ReadByte() override;
+  bool CarrierPresent() override { return carrier; }
+  void SetDtr(bool on) override { dtr_log.push_back(on); }
+  void FlushInput() override { input_.clear(); }
+  int PollFd() const override { return -1; }
+
+  void Type(const std::string& bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
+  size_t Pending() const { return input_.size(); }
+  std::string sent;
+  bool carrier = true;
+  int open_error = 0;
+  int opens = 0, closes = 0;
+  LineSettings last_settings;
+  std::vector<bool> dtr_log;
+  // Called with what was sent, so a test can answer (the terminal's reply to the ANSI probe).
+  std::function<void(std::string_view)> on_send;
+
+ private:
+  bool open_ = false;
+  std::deque<unsigned char> input_;
+};
+
+// Installs fresh doubles and fresh door state for each test.
+class DoorTest : public ::testing::Test {
+ protected:
+  DoorTest();
+  ~DoorTest() override;
+
+  // A remote ANSI colour session on COM1 as most tests want it.
+  void RemoteSession();
+  // A local session (no caller line).
+  void LocalSession();
+
+  FakeClock clock;
+  FakeFileSystem files;
+  FakeProcesses processes;
+  FakeConsole console;
+  FakeCallerLine line;
+
+ private:
+  Platform saved_;
+};
+
+}  // namespace splbay::testing
