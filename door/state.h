@@ -6,6 +6,7 @@
 #include <string>
 
 #include "door/app/app_state.h"
+#include "door/display/local_screen.h"
 #include "door/dropfiles/session_record.h"
 #include "door/display/sys/platform.h"
 
@@ -38,7 +39,10 @@ struct KitState {
 
   bool port_opened = false;
   bool carrier_armed = false;  // CarrierLost runs on a loss only while armed
+  bool carrier_lost = false;   // the carrier-loss signal was raised
+  int serial_lookahead = -1;   // a received byte SerialWaiting has seen but not handed out
   int exit_code = 0;           // the last SetExitCode wins
+  bool exit_in_progress = false;  // ExitDoor runs once; a loss during its goodbye just ends
 };
 
 // Where the next output lands on both screens.
@@ -52,6 +56,7 @@ extern SessionRecord session;
 extern KitState kit;
 extern OutputState output;
 extern AppState app;
+extern LocalScreenState local_screen;
 
 // Puts every value back to its start (tests run many sessions in one process).
 void ResetState();

@@ -18,7 +18,8 @@ using SavedScreen = std::array<uint16_t, kScreenRows * kScreenCols>;  // low byt
 // Writes bytes to the console device the way an ANSI console driver renders them: the shadow
 // screen follows every sequence and the terminal gets the same bytes (CP437 shown through
 // Unicode where the terminal speaks UTF-8).
-void LocalWrite(std::string_view bytes);
+// `always`: shown even while the session's local display is switched off (fatal messages).
+void LocalWrite(std::string_view bytes, bool always = false);
 // Puts the local cursor at a 1-based row and column.
 void LocalGotoXY(int row, int col);
 // Sets the text window (scroll region) to rows top..bottom.
@@ -57,5 +58,24 @@ void SaveTextScreen(SavedScreen& buffer, int page, int no_wait);
 uint16_t LocalCell(int row, int col);
 std::string LocalRowText(int row);  // the characters of a row (CP437 bytes)
 void ResetLocalScreen();
+
+}  // namespace splbay
+
+namespace splbay {
+
+// The shadow of the sysop's screen, kept from everything written to the console.
+struct LocalScreenState {
+  SavedScreen cells{};
+  int row = 0, col = 0;        // cursor, 0-based
+  int saved_row = 0, saved_col = 0;
+  int attribute = 7;           // current attribute for written characters
+  int window_top = 0, window_bottom = kScreenRows - 1;  // 0-based, inclusive
+  bool cursor_visible = true;
+  std::string pending_escape;  // an escape sequence cut between two writes
+};
+
+// Starts and ends the local screen on the real console (text window, colours, cursor).
+void LocalScreenStart();
+void LocalScreenEnd();
 
 }  // namespace splbay

@@ -23,6 +23,11 @@ LocalTime FakeClock::Now() {
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
+int FakeClock::MillisToNextSecond() {
+  int ms = 1000 - static_cast<int>((elapsed_ - std::floor(elapsed_)) * 1000.0);
+  return ms < 1 ? 1 : ms;
+}
+
 void FakeClock::Sleep(double seconds) {
   slept += seconds;
   Advance(seconds);

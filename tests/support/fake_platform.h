@@ -18,6 +18,7 @@ class FakeClock : public Clock {
  public:
   LocalTime Now() override;
   double Monotonic() override { return elapsed_; }
+  int MillisToNextSecond() override;
   void Sleep(double seconds) override;
   void WaitForInput(const std::vector<int>& fds, int timeout_ms) override;
 
@@ -64,6 +65,8 @@ class FakeProcesses : public Processes {
  public:
   std::optional<std::string> Getenv(const std::string& name) override;
   int RunInteractiveShell() override;
+  bool TerminationRequested() override { return terminate; }
+  bool terminate = false;
   std::map<std::string, std::string> env;
   int shells_run = 0;
   std::function<void()> during_shell;

@@ -41,3 +41,12 @@ std::string DateMMDDYYYY(const LocalTime& t);
 std::string DateMMDDYY(const LocalTime& t);
 
 }  // namespace splbay
+
+namespace splbay {
+
+// The number at the start of a text, read the way a decimal numeric literal is read: blanks
+// anywhere are skipped; an optional sign, digits, an optional decimal point with digits and an
+// optional exponent; the first other character ends it; no digits at all gives 0.
+double ReadDecimalNumber(const std::string& text);
+
+}  // namespace splbay

@@ -23,6 +23,7 @@ class Clock {
   virtual ~Clock() = default;
   virtual LocalTime Now() = 0;          // local wall-clock time
   virtual double Monotonic() = 0;       // seconds since an arbitrary start, never goes back
+  virtual int MillisToNextSecond() = 0;  // until the wall clock's next whole second, 1..1000
   virtual void Sleep(double seconds) = 0;
   // Sleeps until one of `fds` is readable (or hung up) or `timeout_ms` passes.
   virtual void WaitForInput(const std::vector<int>& fds, int timeout_ms) = 0;
@@ -72,6 +73,8 @@ class Processes {
   virtual std::optional<std::string> Getenv(const std::string& name) = 0;
   // Runs the sysop's command interpreter interactively on the local terminal and waits for it.
   virtual int RunInteractiveShell() = 0;
+  // The BBS asked the door to stop (SIGHUP or SIGTERM): handled like a lost carrier.
+  virtual bool TerminationRequested() = 0;
 };
 
 // ---- local console (the sysop's terminal) ---------------------------------------------------

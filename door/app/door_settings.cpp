@@ -1,0 +1,64 @@
+#include "door/app/door_settings.h"
+
+#include <vector>
+
+#include "door/app/main_menu.h"
+#include "door/display/sys/door_error.h"
+#include "door/display/sys/dos_path.h"
+#include "door/display/sys/helpers.h"
+#include "door/session/exit_door.h"
+#include "door/session/get_input.h"
+#include "door/session/start_door.h"
+#include "door/state.h"
+
+namespace splbay {
+namespace {
+
+constexpr int kLocationSettings = 100;
+
+// lines[0] is configuration line 6 (the restore mode) through lines[12], line 18.
+void FillSettings(const std::vector<std::string>& lines) {
+  DoorSettings& s = app.settings;
+  s.restore_mode = UpperCase(Trim(lines[0]));
+  s.redirect_to_port = Trim(lines[1]);
+  s.user_bytes = Trim(lines[2]);
+  s.restore_dir = Trim(lines[3]);
+  s.restore_drive = s.restore_dir.substr(0, 1);
+  s.data_dir = Trim(lines[4]);
+  s.highest_volume = static_cast<float>(ReadDecimalNumber(lines[5]));
+  s.locked_volumes = Trim(lines[6]);
+  for (size_t i = 0; i < s.batch_lines.size(); ++i) s.batch_lines[i] = lines[7 + i];
+}
+
+}  // namespace
+
+void ReadDoorSettings() {
+  if (!kit.config_file) throw DoorError{52, kLocationSettings, "no configuration file open"};
+  std::vector<std::string> lines;
+  ReadConfigLine();  // line 5 belongs to nobody
+  for (int i = 0; i < 13; ++i) lines.push_back(ReadConfigLine());
+  CloseConfigFile();
+  FillSettings(lines);
+}
+
+void ReadLocalConfig() {
+  if (FileMissing("SPLBAY.CFG")) {
+    ShowNotice("   %} SPLBAY.CFG Does not Exists, /LOCAL Option Needs this CFG, }     ", kRule67,
+               12);
+    PressEnter();
+    ExitDoor("Y");
+  }
+  int err = 0;
+  std::unique_ptr<LineSource> file = platform.files->OpenLines(ResolveDosPath("SPLBAY.CFG"), err);
+  if (!file) throw DoorError{ErrorNumberForErrno(err), kLocationSettings, "SPLBAY.CFG"};
+  std::vector<std::string> lines;
+  std::string line;
+  for (int n = 1; n <= 18; ++n) {
+    if (!file->NextLine(line)) throw DoorError{62, kLocationSettings, "SPLBAY.CFG too short"};
+    if (n >= 6) lines.push_back(line);
+  }
+  FillSettings(lines);
+  app.settings.redirect_to_port = "N";
+}
+
+}  // namespace splbay

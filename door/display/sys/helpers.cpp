@@ -1,0 +1,191 @@
+#include "door/display/sys/helpers.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "door/display/sys/dos_path.h"
+#include "door/state.h"
+
+namespace splbay {
+
+void DelaySeconds(int n) {
+  if (n == 0) return;
+  // The count is unsigned 16-bit in the original; a negative count is a very long wait.
+  unsigned count = static_cast<uint16_t>(n);
+  platform.clock->Sleep(static_cast<double>(count));
+}
+
+int64_t DiskFreeBytes(const std::string& drive) {
+  std::string where;
+  if (drive.empty()) {
+    where = ".";
+  } else if (drive.size() == 1 || (drive.size() == 2 && drive[1] == ':')) {
+    where = ResolveDosPath(drive.substr(0, 1) + ":\\");
+  } else {
+    where = ResolveDosPath(drive);
+  }
+  if (where.empty()) return -1;
+  int64_t bytes = 0;
+  if (platform.files->FreeBytes(where, bytes) != 0) return -1;
+  return bytes;
+}
+
+int FileCanOpen(const std::string& name) {
+  if (name.empty()) return 0;
+  std::string path = ResolveDosPath(name);
+  if (path.empty()) return 0;
+  return platform.files->CanOpenForReading(path) ? -1 : 0;
+}
+
+int FileMissing(const std::string& name) {
+  if (name.empty()) return -1;
+  std::string path = ResolveDosPath(name);
+  if (path.empty()) return -1;
+  return platform.files->Exists(path) ? 0 : -1;
+}
+
+void SetExitCode(int code) { kit.exit_code = code & 0xFF; }
+
+DosVersion GetDosVersion() {
+  // The platform reports DOS 7.0 unless a test environment says otherwise (SPLBAY_DOS_VERSION).
+  auto v = platform.processes->Getenv("SPLBAY_DOS_VERSION");
+  if (v && !v->empty()) {
+    int major = 0, minor = 0;
+    std::sscanf(v->c_str(), "%d.%d", &major, &minor);
+    if (major == 0) return {1, 0};
+    return {major, minor};
+  }
+  return {7, 0};
+}
+
+std::string NthWord(const std::string& s, int n) {
+  if (s.empty() || n < 1) return "";
+  int word = 0;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && s[i] == ' ') ++i;
+    if (i >= s.size()) break;
+    size_t start = i;
+    while (i < s.size() && s[i] != ' ') ++i;
+    if (++word == n) return s.substr(start, i - start);
+  }
+  return "";
+}
+
+int WordCount(const std::string& s) {
+  int count = 0;
+  bool in_word = false;
+  for (char c : s) {
+    if (c == ' ') {
+      in_word = false;
+    } else if (!in_word) {
+      in_word = true;
+      ++count;
+    }
+  }
+  return count;
+}
+
+void ReplaceChar(std::string& s, const std::string& from, const std::string& to) {
+  if (s.empty() || from.size() != 1 || to.size() != 1) return;
+  for (char& c : s)
+    if (c == from[0]) c = to[0];
+}
+
+std::string BlankString(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
+
+std::string TrimLeft(const std::string& s) {
+  size_t b = s.find_first_not_of(' ');
+  return b == std::string::npos ? "" : s.substr(b);
+}
+
+std::string TrimRight(const std::string& s) {
+  size_t e = s.find_last_not_of(' ');
+  return e == std::string::npos ? "" : s.substr(0, e + 1);
+}
+
+std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
+
+std::string UpperCase(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return r;
+}
+
+std::string LowerCase(const std::string& s) {
+  std::string r = s;
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+std::string NumberString(int64_t n) {
+  return n < 0 ? std::to_string(n) : " " + std::to_string(n);
+}
+
+std::string NumberItem(int64_t n) { return NumberString(n) + " "; }
+
+namespace {
+std::string Two(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", v % 100);
+  return buf;
+}
+}  // namespace
+
+std::string TimeHHMM(const LocalTime& t) { return Two(t.hour) + ":" + Two(t.minute); }
+std::string TimeHHMMSS(const LocalTime& t) { return TimeHHMM(t) + ":" + Two(t.second); }
+std::string DateMMDDYYYY(const LocalTime& t) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);
+  return buf;
+}
+std::string DateMMDDYY(const LocalTime& t) {
+  return Two(t.month) + "-" + Two(t.day) + "-" + Two(t.year);
+}
+
+}  // namespace splbay
+
+namespace splbay {
+
+double ReadDecimalNumber(const std::string& text) {
+  std::string digits;
+  size_t i = 0;
+  auto skip = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  skip();
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) digits += text[i++];
+  bool any = false;
+  for (skip(); i < text.size() && text[i] >= '0' && text[i] <= '9'; skip()) {
+    digits += text[i++];
+    any = true;
+  }
+  if (i < text.size() && text[i] == '.') {
+    digits += text[i++];
+    for (skip(); i < text.size() && text[i] >= '0' && text[i] <= '9'; skip()) {
+      digits += text[i++];
+      any = true;
+    }
+  }
+  if (!any) return 0;
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    std::string exponent = "e";
+    size_t j = i + 1;
+    while (j < text.size() && text[j] == ' ') ++j;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
+    bool exp_digits = false;
+    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ' ')) {
+      if (text[j] != ' ') {
+        exponent += text[j];
+        exp_digits = true;
+      }
+      ++j;
+    }
+    if (exp_digits) digits += exponent;
+  }
+  return std::strtod(digits.c_str(), nullptr);
+}
+
+}  // namespace splbay

@@ -1,0 +1,86 @@
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "door/display/sys/posix_platform.h"
+
+namespace splbay {
+namespace {
+
+volatile sig_atomic_t termination_requested = 0;
+
+extern "C" void OnTerminationSignal(int) { termination_requested = 1; }
+
+class PosixProcesses : public Processes {
+ public:
+  explicit PosixProcesses(Console* console) : console_(console) {}
+
+  std::optional<std::string> Getenv(const std::string& name) override {
+    const char* v = std::getenv(name.c_str());
+    if (v == nullptr) return std::nullopt;
+    return std::string(v);
+  }
+
+  int RunInteractiveShell() override {
+    if (console_ == nullptr || !console_->Present()) return -1;
+    const char* shell = std::getenv("SHELL");
+    std::string program = shell && *shell ? shell : "/bin/sh";
+    console_->Suspend();
+    struct sigaction ignore {}, old_int {}, old_quit {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGINT, &ignore, &old_int);
+    sigaction(SIGQUIT, &ignore, &old_quit);
+    pid_t pid = fork();
+    int status = -1;
+    if (pid == 0) {
+      signal(SIGINT, SIG_DFL);
+      signal(SIGQUIT, SIG_DFL);
+      signal(SIGPIPE, SIG_DFL);
+      int fd = console_->PollFd();
+      if (fd >= 0 && fd != 0) {
+        dup2(fd, 0);
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    if (pid > 0) {
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    console_->Resume();
+    return status;
+  }
+
+  bool TerminationRequested() override { return termination_requested != 0; }
+
+ private:
+  Console* console_;
+};
+
+}  // namespace
+
+bool PosixTerminationRequested() { return termination_requested != 0; }
+
+void InstallPosixSignalHandlers() {
+  struct sigaction sa {};
+  sa.sa_handler = OnTerminationSignal;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGHUP, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+}
+
+std::unique_ptr<Processes> MakePosixProcesses(Console* console) {
+  return std::make_unique<PosixProcesses>(console);
+}
+
+}  // namespace splbay

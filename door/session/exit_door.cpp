@@ -1,0 +1,89 @@
+#include "door/session/exit_door.h"
+
+#include <cmath>
+
+#include "door/display/display_text.h"
+#include "door/display/local_screen.h"
+#include "door/display/sys/door_error.h"
+#include "door/display/sys/helpers.h"
+#include "door/dropfiles/drop_files.h"
+#include "door/session/serial/serial.h"
+#include "door/session/start_door.h"
+#include "door/state.h"
+
+namespace splbay {
+namespace {
+
+// The margin that centres a reference text by hand: half of what is left, a half going to the
+// even neighbour.
+int HandMargin(const std::string& reference) {
+  std::string cut = reference.substr(0, 78);
+  return static_cast<int>(std::nearbyint((80.0 - static_cast<double>(cut.size())) / 2.0));
+}
+
+}  // namespace
+
+void ExitDoor(const std::string& mode_in) {
+  std::string mode = UpperCase(mode_in);
+  if (kit.exit_in_progress) {
+    // The carrier dropped while the session was already ending: the drop file has been written.
+    kit.carrier_armed = false;
+    SerialClose();
+    throw ProgramEnd{kit.exit_code};
+  }
+  kit.exit_in_progress = true;
+  CloseConfigFile();
+  if (kit.local_start) {
+    LocalWrite("\r\nReturning you to DOS", true);
+  } else {
+    if (mode == "Y") {
+      SendNewLines(1);
+      std::string thanks = "Thank you for using ^" + kit.door_title + "^";
+      if (session.ansi == -1) {
+        DisplayText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
+      } else {
+        int margin = HandMargin("Thank YOU FOR USING " + kit.door_title);
+        DisplayText(BlankString(margin) + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+      }
+      SendNewLines(1);
+      std::string board = Trim(kit.board_name);
+      std::string wait = "Please wait while |" + board + "| reloads.";
+      if (session.ansi == -1) {
+        DisplayText(wait, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
+      } else {
+        int margin = HandMargin("PLEASE WAIT WHILE " + board + " RELOADS.");
+        DisplayText(BlankString(margin) + wait, 11, 0, 0, 0, 0, 0, 0, 0, 0, 1);
+      }
+      DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    }
+    if (mode == "G") session.logoff_requested = 1;
+    WriteDropFile();
+  }
+
+  if (session.logoff_requested == 1) {
+    SetExitCode(session.drop_kind == 4 || session.drop_kind == 8 ? 1 : 62);
+    SendNewLines(1);
+    DisplayText("Minutes Used:" + NumberString(session.minutes_used), 11, 0, 0, 0, 0, 0, 1, 0, 0,
+                0);
+    SendNewLines(1);
+    DisplayText("Thanks for calling, " + session.first_name + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    if (session.local_mode == 0) {
+      kit.carrier_armed = false;
+      DelaySeconds(2);
+      SerialDtr(0);
+      DelaySeconds(2);
+      SerialDtr(1);
+      DelaySeconds(2);
+      SerialSend("ATH1\r\n");
+      DelaySeconds(2);
+    }
+  }
+  if (session.local_mode == 0 && kit.port_opened) {
+    kit.carrier_armed = false;
+    SerialClose();
+  }
+  CloseConfigFile();
+  throw ProgramEnd{kit.exit_code};
+}
+
+}  // namespace splbay

@@ -1,0 +1,283 @@
+#include "door/session/start_door.h"
+
+#include <cerrno>
+#include <optional>
+#include <vector>
+
+#include "door/display/display_text.h"
+#include "door/display/local_screen.h"
+#include "door/display/status_line.h"
+#include "door/display/sys/door_error.h"
+#include "door/display/sys/dos_path.h"
+#include "door/display/sys/helpers.h"
+#include "door/dropfiles/drop_files.h"
+#include "door/session/exit_door.h"
+#include "door/session/serial/serial.h"
+#include "door/session/session_clock.h"
+#include "door/state.h"
+
+namespace splbay {
+namespace {
+
+constexpr int kLocationStartDoor = 10;
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::vector<std::string> Words(const std::string& s) {
+  std::vector<std::string> words;
+  for (int i = 1; i <= WordCount(s); ++i) words.push_back(NthWord(s, i));
+  return words;
+}
+
+bool IsDigits(const std::string& s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// An interrupt-line switch: "/" or "*" followed by digits or by %IRQ%.
+bool IsIrqWord(const std::string& upper_word) {
+  if (upper_word.size() < 2 || (upper_word[0] != '/' && upper_word[0] != '*')) return false;
+  std::string rest = upper_word.substr(1);
+  return rest == "%IRQ%" || IsDigits(rest.substr(0, 1));
+}
+
+bool IsSwitchWord(const std::string& upper_word) {
+  return upper_word == "LOCAL" || upper_word == "/LOCAL" || upper_word == "FD" ||
+         IsIrqWord(upper_word);
+}
+
+std::string Env(const std::string& name) {
+  auto v = platform.processes->Getenv(name);
+  return v ? *v : "";
+}
+
+// Local-screen only text at the cursor, shown even before the session's display flag is known.
+void LocalLine(const std::string& text) { LocalWrite(text + "\r\n", true); }
+
+void ClearLocal() {
+  LocalSetColour(7, 0);
+  LocalWrite("\x1b[2J", true);
+}
+
+void ParseCommandLine() {
+  const std::string& upper = kit.command_line_upper;
+  std::vector<std::string> words = Words(kit.command_line);
+  for (const std::string& word : words) {
+    std::string w = UpperCase(word);
+    if (w == "LOCAL" || w == "/LOCAL") kit.local_start = true;
+    if (w == "FD") kit.fossil_mode = 1;
+    if (IsIrqWord(w) && kit.uart_irq == 0) {
+      std::string rest = w.substr(1);
+      if (rest == "%IRQ%") {
+        kit.uart_irq = static_cast<int16_t>(ReadDecimalNumber(Env("IRQ")));
+      } else {
+        kit.uart_irq = static_cast<int16_t>(ReadDecimalNumber(rest.substr(0, 2)));
+      }
+    }
+  }
+  (void)upper;
+}
+
+std::string ConfigPath() {
+  for (const std::string& word : Words(kit.command_line))
+    if (!IsSwitchWord(UpperCase(word))) return word;
+  return "";
+}
+
+std::optional<std::string> NextConfigLine() {
+  if (!kit.config_file) return std::nullopt;
+  std::string line;
+  if (!kit.config_file->NextLine(line)) return std::nullopt;
+  ++kit.config_lines_read;
+  return line;
+}
+
+void ReplaceToken(std::string& path, std::string& upper, const std::string& token,
+                  const std::string& value) {
+  size_t at = upper.find(token);
+  if (at == std::string::npos) return;
+  path.replace(at, token.size(), value);
+  upper.replace(at, token.size(), UpperCase(value));
+}
+
+void SetUpLocalSession() {
+  LocalTime now = platform.clock->Now();
+  session.caller_name = "SysOp";
+  session.first_name = "SysOp";
+  session.minutes_at_start = 999;
+  session.times_on = 1;
+  kit.board_name = "Local";
+  session.com_port = 1;
+  session.local_mode = 1;
+  session.node = 1;
+  session.screen_display = -1;
+  session.logon_time = TimeHHMM(now);
+  session.logon_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  std::string date = DateMMDDYY(now);
+  session.last_call_date = date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2);
+  session.baud_text = "LOCAL";
+  session.dte_rate = "LOCAL";
+  session.ansi = -1;
+  session.colour = -1;
+}
+
+void ChooseReader() {
+  std::string upper = UpperCase(session.drop_file_path);
+  std::string last12 = upper.size() > 12 ? upper.substr(upper.size() - 12) : upper;
+  if (EndsWith(upper, "PCBOARD.SYS")) {
+    ReadPcboardSys();
+  } else if (EndsWith(upper, "USERS.SYS")) {
+    ReadUsersSys();
+  } else if (EndsWith(upper, "DOOR.SYS")) {
+    ReadDoorSys();
+  } else if (EndsWith(upper, "CALLINFO.BBS")) {
+    ReadCallinfoBbs();
+  } else if (EndsWith(upper, "CHAIN.TXT")) {
+    ReadChainTxt();
+  } else if (last12.find("DORINFO") != std::string::npos) {
+    ReadDorinfoDef();
+  } else if (EndsWith(upper, "SFDOORS.DAT")) {
+    ReadSfdoorsDat();
+  } else if (EndsWith(upper, "USERINFO.DAT")) {
+    std::string userinfo = session.drop_file_path;
+    session.drop_file_path = userinfo.substr(0, userinfo.size() - 12) + "DOOR.SYS";
+    ReadDoorSys();
+    session.drop_file_path = userinfo;
+    ReadUserinfoDat();
+  } else if (EndsWith(upper, "GTUSER.BBS")) {
+    if (auto line5 = NextConfigLine()) {
+      session.com_port_text = Trim(*line5);
+      session.com_port = static_cast<int16_t>(ReadDecimalNumber(session.com_port_text));
+      if (auto line6 = NextConfigLine()) {
+        session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(*line6)));
+      }
+    }
+    if (session.com_port < 1) session.com_port = 1;
+    if (session.node < 1) session.node = 1;
+    ReadGtuserBbs();
+  } else if (EndsWith(upper, "TRIBBS.SYS")) {
+    ReadTribbsSys();
+  } else {
+    LocalBeep();
+    LocalLine("");
+    LocalLine("Configuration error!  You must specify the path to one of the following:");
+    LocalLine("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
+    LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+    DelaySeconds(3);
+    throw ProgramEnd{kit.exit_code};
+  }
+}
+
+}  // namespace
+
+std::string ReadConfigLine() {
+  if (!kit.config_file) throw DoorError{52, kLocationStartDoor, "configuration file not open"};
+  auto line = NextConfigLine();
+  if (!line) throw DoorError{62, kLocationStartDoor, "configuration file too short"};
+  return *line;
+}
+
+void CloseConfigFile() { kit.config_file.reset(); }
+
+void StartDoor() {
+  DosVersion version = GetDosVersion();
+  if (version.major < 3) {
+    LocalBeep();
+    ClearLocal();
+    LocalLine("");
+    LocalLine("This program requires the use of DOS 3.x and above!!");
+    LocalBeep();
+    DelaySeconds(3);
+    ExitDoor("N");
+  }
+  LocalTime now = platform.clock->Now();
+  session.sysop_time_adjust = 0;
+  session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  kit.last_activity = SecondsOfDay();
+
+  ParseCommandLine();
+  if (kit.local_start) {
+    SetUpLocalSession();
+  } else {
+    std::string config_path = Trim(ConfigPath());
+    if (config_path.empty()) {
+      ClearLocal();
+      LocalBeep();
+      DrawBigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+      LocalPutText(20, 20, "No Configuration file has been specified!", 7, 0);
+      DelaySeconds(3);
+      throw ProgramEnd{kit.exit_code};
+    }
+    std::string host = ResolveDosPath(config_path);
+    int err = host.empty() ? ENOENT : 0;
+    if (!host.empty()) kit.config_file = platform.files->OpenLines(host, err);
+    if (!kit.config_file) throw DoorError{ErrorNumberForErrno(err), kLocationStartDoor, config_path};
+    std::string line1 = ReadConfigLine();
+    kit.board_name = Trim(ReadConfigLine());
+    session.sysop_first_name = Trim(ReadConfigLine());
+    session.sysop_last_name = Trim(ReadConfigLine());
+    session.sysop_name = session.sysop_first_name + " " + session.sysop_last_name;
+
+    // The path keeps its case (Linux names are case-sensitive); the tests of its ending use an
+    // upper-cased copy.
+    std::string path = Trim(line1);
+    std::string upper = UpperCase(path);
+    ReplaceToken(path, upper, "%PCBDRIVE%", Env("PCBDRIVE"));
+    ReplaceToken(path, upper, "%PCBDIR%", Env("PCBDIR"));
+    ReplaceToken(path, upper, "%PCBNODE%", Env("PCBNODE"));
+    ReplaceToken(path, upper, "%WCNODEID%", Env("WCNODEID"));
+    session.drop_file_path = path;
+    ChooseReader();
+  }
+
+  if (session.first_name.empty()) {
+    size_t blank = session.caller_name.find(' ');
+    if (blank != std::string::npos) session.first_name = session.caller_name.substr(0, blank);
+  }
+  session.local_mode = session.baud_text == "LOCAL" ? 1 : 0;
+  ClearScreen(0);
+  UpdateTimeAccounting();
+  if (session.local_mode == 1) return;
+  OpenCallerPort();
+  kit.carrier_armed = true;
+}
+
+void OpenCallerPort() {
+  if (kit.fossil_mode == 1) {
+    SerialOpen(session.com_port, kit.fossil_status, 8, 0, 0, 3, 1);
+    kit.port_opened = platform.line->IsOpen();
+    if (kit.fossil_status != 6484) {
+      ClearScreen(0);
+      DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      DelaySeconds(5);
+      ExitDoor("Y");
+    }
+  } else {
+    SerialOpen(session.com_port, kit.uart_irq, 8, 0, 0, 3, 0);
+    kit.port_opened = platform.line->IsOpen();
+  }
+}
+
+void DetectAnsi() {
+  if (session.local_mode == 1) {
+    session.ansi = -1;
+    return;
+  }
+  SerialFlush();
+  SerialSend(" ");
+  SerialSend("\x1b[6n");
+  DelaySeconds(2);
+  while (SerialWaiting()) {
+    if (SerialRead() == '[') {
+      session.ansi = -1;
+      SerialFlush();
+      break;
+    }
+  }
+}
+
+}  // namespace splbay
