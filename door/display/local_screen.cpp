@@ -248,6 +248,13 @@ void ToConsole(const std::string& bytes, bool force = false) {
   platform.console->Write(bytes);
 }
 
+// Window and cursor controls mean something only to a terminal; a scripted session's standard
+// output gets the session's bytes alone.
+void ToTerminal(const std::string& bytes) {
+  if (platform.console && platform.console->Present() && platform.console->IsTerminal())
+    platform.console->Write(bytes);
+}
+
 bool Utf8Console() { return platform.console != nullptr && platform.console->Utf8(); }
 
 std::string Cup(int row, int col) {
@@ -291,7 +298,7 @@ void LocalSetWindow(int top, int bottom) {
   // Setting the scroll region homes a real terminal's cursor: put it back.
   char buf[48];
   std::snprintf(buf, sizeof buf, "\x1b[%d;%dr", s.window_top + 1, s.window_bottom + 1);
-  ToConsole(buf + Cup(s.row + 1, s.col + 1), true);
+  ToTerminal(buf + Cup(s.row + 1, s.col + 1));
 }
 
 void LocalSetColour(int fg, int bg) {
@@ -301,7 +308,7 @@ void LocalSetColour(int fg, int bg) {
 
 void LocalShowCursor(bool visible) {
   S().cursor_visible = visible;
-  ToConsole(visible ? "\x1b[?25h" : "\x1b[?25l", true);
+  ToTerminal(visible ? "\x1b[?25h" : "\x1b[?25l");
 }
 
 void LocalClearWindow() {

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what is missing (Debian packages, as root), builds everything and runs every test:
+# the normal build, then the whole suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v clang++ >/dev/null || need+=(clang)
+[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
+dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${need[*]} (run this script as root to install them)" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq "${need[@]}" >/dev/null
+fi
+
+jobs=$(nproc)
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C build -j"$jobs"
+ctest --test-dir build --output-on-failure -j"$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPLBAY_SANITIZE=ON >/dev/null
+ninja -C build-asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j"$jobs"
+
+if command -v clang++ >/dev/null; then
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPLBAY_FUZZ=ON >/dev/null
+  ninja -C build-fuzz -j"$jobs" $(ninja -C build-fuzz -t targets all | grep -o '^[a-z_]*_fuzz:' | tr -d ':' | sort -u) 
+  for f in $(ls build-fuzz/tests/fuzz/*_fuzz build-fuzz/repair/*_fuzz 2>/dev/null); do
+    name=$(basename "$f" _fuzz)
+    corpus=tests/fuzz/corpus/$name
+    [ -d "$corpus" ] || continue
+    echo "fuzzing $name for 10 seconds"
+    work=$(mktemp -d)
+    "$f" -max_total_time=10 "$work" "$corpus" >/dev/null 2>"build-fuzz/$name.log" || { cat "build-fuzz/$name.log"; exit 1; }
+    rm -rf "$work"
+  done
+fi
+echo "all tests passed"
