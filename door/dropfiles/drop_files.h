@@ -9,16 +9,29 @@ namespace splbay {
 // Number from text: the leading number (sign, digits, decimal point, &H / &O, blanks skipped
 // anywhere), 0 when there is none; not yet rounded.
 double LeadingNumber(const std::string& text);
+// True when the text starts with a number under the same rule (so "0" counts, "abc" does not).
+bool HasLeadingNumber(const std::string& text);
 // The same rounded half to even and checked against the field's width (overflow: error 6).
 int16_t NumberToInt16(const std::string& text, int location);
 int32_t NumberToInt32(const std::string& text, int location);
+
+// A yes/no item: -1 for exactly "Y", else 0.
+int16_t YesNoFlag(const std::string& item);
+// A PCBoard flag item: -1 for exactly "-1", else 0.
+int16_t PcbFlag(const std::string& item);
+// The flag as PCBoard writes it: "-1" or " 0".
+std::string PcbFlagText(int16_t flag);
+// Minute of the day of an HH:MM text: the first two characters times 60 plus the last two.
+int16_t MinuteOfDay(const std::string& hhmm);
 
 // Returns when the drop file can be opened for reading; otherwise shows the error and reports
 // error 53 with the reader's location code.
 void CheckDropFile(const std::string& path, int location);
 
+// Readers (GETSYS). Each fills `session` from the file named by session.drop_file_path.
 void ReadPcboardSys();
 void ReadUsersSys();
+void ReadPcboardDat();  // the users file and caller log paths of PCBoard's configuration
 void ReadDoorSys();
 void ReadCallinfoBbs();
 void ReadChainTxt();
@@ -28,7 +41,20 @@ void ReadUserinfoDat();
 void ReadGtuserBbs();
 void ReadTribbsSys();
 
+// Writers (PUTSYS). WriteDropFile picks the one for session.drop_kind.
 void WriteDropFile();
+void WritePcboardSys();
+void WriteUsersSys();
 void WriteDoorSys();
+void WriteCallinfoBbs();
+void WriteUserinfoDat();
+void WriteDorinfoDef();
+void WriteSfdoorsDat();
+void WriteTribbsSys();
+// Appends the four goodbye records to PCBoard's caller log of this node.
+void AppendCallerLog();
+
+// PCBoard's day number of a date (year with century), kept in 16 bits.
+int16_t PcbDayNumber(int year, int month, int day);
 
 }  // namespace splbay

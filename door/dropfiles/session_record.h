@@ -108,6 +108,22 @@ struct SessionRecord {
   std::string last_call_time;
   int16_t max_daily_files = 0;
   int16_t doors_opened = 0;
+
+  // PCBOARD.SYS only.
+  std::string node_chat;  // one character
+  std::string language;   // four characters as read
+
+  // USERS.SYS only.
+  int32_t daily_download_bytes = 0;
+  int32_t total_download_bytes = 0;
+  int32_t total_upload_bytes = 0;
+  int16_t delete_flag = 0;
+  int16_t messages_read = 0;
+
+  // DORINFOx.DEF only: the sysop as the BBS names him (the door's own sysop names come from the
+  // configuration file).
+  std::string bbs_sysop_first_name;
+  std::string bbs_sysop_last_name;
 };
 
 }  // namespace splbay

@@ -1,0 +1,153 @@
+// GETSYS: the rules every drop-file reader shares (numbers, flags, times) and the check that the
+// drop file is there at all.
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "door/display/local_screen.h"
+#include "door/display/sys/door_error.h"
+#include "door/display/sys/helpers.h"
+#include "door/dropfiles/drop_files.h"
+#include "door/dropfiles/drop_io.h"
+#include "door/dropfiles/drop_records.h"
+
+namespace splbay {
+
+DropRecords drop_records;
+
+void ResetDropRecords() {
+  drop_records = DropRecords{};
+}
+
+namespace {
+
+// Blanks, tabs and line feeds count for nothing wherever they stand in a number.
+bool IsSkipped(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
+
+int DigitValue(char c, int base) {
+  int v = -1;
+  if (c >= '0' && c <= '9') v = c - '0';
+  if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  return v < base ? v : -1;
+}
+
+struct ScannedNumber {
+  bool found = false;
+  double value = 0;
+};
+
+ScannedNumber ScanNumber(const std::string& text) {
+  ScannedNumber result;
+  size_t i = 0;
+  const size_t n = text.size();
+  auto skip = [&] {
+    while (i < n && IsSkipped(text[i])) ++i;
+  };
+  skip();
+  if (i < n && text[i] == '&') {
+    ++i;
+    skip();
+    int base = 0;
+    if (i < n && (text[i] == 'H' || text[i] == 'h')) base = 16;
+    if (i < n && (text[i] == 'O' || text[i] == 'o')) base = 8;
+    if (base == 0) return result;
+    ++i;
+    for (;; ++i) {
+      skip();
+      if (i >= n) break;
+      int d = DigitValue(text[i], base);
+      if (d < 0) break;
+      result.value = result.value * base + d;
+      result.found = true;
+    }
+    return result;
+  }
+  // Decimal: gather sign, digits and one decimal point, then let the library round the digits
+  // exactly once.
+  std::string digits;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    if (text[i] == '-') digits += '-';
+    ++i;
+  }
+  bool point = false;
+  bool any_digit = false;
+  for (;; ++i) {
+    skip();
+    if (i >= n) break;
+    char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits += c;
+      any_digit = true;
+    } else if (c == '.' && !point) {
+      digits += c;
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!any_digit) return result;
+  result.found = true;
+  result.value = std::strtod(digits.c_str(), nullptr);
+  return result;
+}
+
+double RoundedChecked(const std::string& text, double low, double high, int location) {
+  double v = std::nearbyint(LeadingNumber(text));  // the default mode sends halves to even
+  if (!(v >= low && v <= high)) throw DoorError{6, location, "number out of range"};
+  return v;
+}
+
+}  // namespace
+
+double LeadingNumber(const std::string& text) {
+  return ScanNumber(text).value;
+}
+
+bool HasLeadingNumber(const std::string& text) {
+  return ScanNumber(text).found;
+}
+
+int16_t NumberToInt16(const std::string& text, int location) {
+  return static_cast<int16_t>(RoundedChecked(text, -32768.0, 32767.0, location));
+}
+
+int32_t NumberToInt32(const std::string& text, int location) {
+  return static_cast<int32_t>(RoundedChecked(text, -2147483648.0, 2147483647.0, location));
+}
+
+int16_t YesNoFlag(const std::string& item) {
+  return item == "Y" ? -1 : 0;
+}
+
+int16_t PcbFlag(const std::string& item) {
+  return item == "-1" ? -1 : 0;
+}
+
+std::string PcbFlagText(int16_t flag) {
+  // The flag's number as text, sign position included, in the two bytes of the field.
+  std::string text = flag < 0 ? std::to_string(flag) : " " + std::to_string(flag);
+  text.resize(2, ' ');
+  return text;
+}
+
+int16_t MinuteOfDay(const std::string& hhmm) {
+  // Two characters at each end can hold nothing beyond 99, so no width check can fail here.
+  int hours = NumberToInt16(Left(hhmm, 2), 0);
+  int minutes = NumberToInt16(Right(hhmm, 2), 0);
+  return static_cast<int16_t>(hours * 60 + minutes);
+}
+
+void CheckDropFile(const std::string& path, int location) {
+  if (FileCanOpen(path) == -1) return;
+  LocalSetColour(7, 0);
+  LocalClearWindow();
+  LocalBeep();
+  LocalPutText(19, 20, "Error reading System File!!", 12, 0);
+  DelaySeconds(4);
+  throw DoorError{53, location, "drop file cannot be opened"};
+}
+
+}  // namespace splbay
