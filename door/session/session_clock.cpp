@@ -1,0 +1,130 @@
+// The session clock: minutes left and used, the inactivity limit, the port refresh, carrier loss.
+#include "door/session/session_clock.h"
+
+#include <algorithm>
+#include <string>
+
+#include "door/display/display_text.h"
+#include "door/display/local_screen.h"
+#include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
+#include "door/session/exit_door.h"
+#include "door/session/serial/serial.h"
+#include "door/session/start_door.h"
+#include "door/state.h"
+
+namespace splbay {
+
+namespace {
+
+constexpr int kMinutesPerDay = 1440;
+constexpr int32_t kSecondsPerDay = 86400;
+
+// Idle seconds (both ends included) in which the line is closed and reopened, so that a port
+// left in a bad state by a glitch gets a fresh start while the caller is thinking.
+struct RefreshWindow {
+  int32_t from;
+  int32_t to;
+};
+constexpr RefreshWindow kRefreshWindows[] = {{50, 55}, {110, 115}};
+
+int MinuteOfDay() {
+  LocalTime t = platform.clock->Now();
+  return t.hour * 60 + t.minute;
+}
+
+// "4.0" for 240 seconds: whole minutes with their sign position, then the leftover seconds as
+// hundredths of a minute.
+std::string IdleLimitText(int limit) {
+  return NumberString(limit / 60) + "." + std::to_string(limit % 60 * 100 / 60);
+}
+
+}  // namespace
+
+int32_t SecondsOfDay() {
+  LocalTime t = platform.clock->Now();
+  return t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+void UpdateTimeAccounting() {
+  int now = MinuteOfDay();
+  // The clock has passed midnight since the door started.
+  if (now < session.door_start_minute) now += kMinutesPerDay;
+  int in_door = now - session.door_start_minute;
+
+  int used = now - session.logon_minute;
+  if (used < 0) used += kMinutesPerDay;
+  session.minutes_used = static_cast<int16_t>(used);
+
+  int left = session.minutes_at_start - session.sysop_time_adjust - in_door;
+  if (left < 1) left = 0;
+  session.minutes_left = static_cast<int16_t>(left);
+}
+
+void CheckSessionTime(int32_t& last_activity) {
+  if (last_activity < 1) last_activity = SecondsOfDay();
+  int32_t idle = SecondsOfDay() - last_activity;
+  if (idle < 0) idle += kSecondsPerDay;  // midnight passed since the last key
+  if (kit.idle_limit < 60) kit.idle_limit = 300;
+
+  if (idle > kit.idle_limit) {
+    SendNewLines(2);
+    DisplayText("Keyboard timeout after" + IdleLimitText(kit.idle_limit) + " minutes . . .", 12, 0,
+                0, 1, 0, 0, 1, 1, 0, 0);
+    DelaySeconds(3);
+    ExitDoor("Y");
+  }
+
+  // Checked against the minutes the last accounting left; one minute left is already too few
+  // to do anything useful in the door.
+  if (session.minutes_left < 2) {
+    SendNewLines(1);
+    DisplayText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    ExitDoor("Y");
+  }
+
+  LocalGotoXY(std::clamp<int>(output.screen_row, 1, 23), std::clamp<int>(output.screen_col, 1, 80));
+  if (session.local_mode != 0) return;
+  for (const RefreshWindow& w : kRefreshWindows) {
+    // Every pass inside a window refreshes again; the two-second pause of the refresh keeps
+    // that to a few times per window.
+    if (idle >= w.from && idle <= w.to) {
+      RefreshPort();
+      break;
+    }
+  }
+}
+
+void RefreshPort() {
+  if (kit.fossil_mode == 1) {
+    // The BBS's channel cannot be handed back and taken again: only look for the carrier.
+    if (SerialNoCarrier() != 0) CarrierLost();
+    return;
+  }
+  kit.carrier_armed = false;
+  SerialClose();
+  DelaySeconds(2);
+  OpenCallerPort();
+  if (SerialNoCarrier() != 0) CarrierLost();
+  kit.carrier_armed = true;
+  session.local_mode = 0;
+}
+
+void CarrierLost() {
+  // Nobody is left to talk to: a second loss signal from the clear below must not start this
+  // over again.
+  kit.carrier_armed = false;
+  if (session.screen_display == -1) {
+    ClearScreen(0);
+    LocalGotoXY(10, 20);
+    LocalSetColour(12, 0);
+    LocalWrite("Carrier lost ...");
+    LocalSetColour(11, 0);
+    LocalWrite(" Loading ");
+    LocalWrite(kit.board_name);
+    LocalWrite("\r\n");
+  }
+  ExitDoor("N");
+}
+
+}  // namespace splbay

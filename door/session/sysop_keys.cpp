@@ -1,0 +1,285 @@
+// The sysop's local keys while a caller is in the door: time and level, the BBS's flags, the
+// local display, the shell, the chat and throwing the caller out.
+#include "door/session/sysop_keys.h"
+
+#include <string>
+
+#include "door/display/display_text.h"
+#include "door/display/local_screen.h"
+#include "door/display/status_line.h"
+#include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
+#include "door/session/exit_door.h"
+#include "door/session/get_input.h"
+#include "door/session/session_clock.h"
+#include "door/state.h"
+
+namespace splbay {
+
+namespace {
+
+// Key codes: plain characters give their code, extended keys their scan code * 256.
+constexpr int kKeyEsc = 27;
+constexpr int kKeyAltX = 11520;
+constexpr int kKeyAltN = 12544;
+constexpr int kKeyF3 = 15616;
+constexpr int kKeyF4 = 15872;
+constexpr int kKeyF5 = 16128;
+constexpr int kKeyF7 = 16640;
+constexpr int kKeyF8 = 16896;
+constexpr int kKeyF9 = 17152;
+constexpr int kKeyF10 = 17408;
+constexpr int kKeyHome = 18176;
+constexpr int kKeyUp = 18432;
+constexpr int kKeyLeft = 19200;
+constexpr int kKeyRight = 19712;
+constexpr int kKeyDown = 20480;
+
+constexpr int kMinutesPerDay = 1440;
+const std::string kEscape = "\x1b";
+
+int MinuteOfDay() {
+  LocalTime t = platform.clock->Now();
+  return t.hour * 60 + t.minute;
+}
+
+std::string ClockHHMM() {
+  return TimeHHMM(platform.clock->Now());
+}
+
+int16_t Toggled(int16_t flag) {
+  return flag == 0 ? -1 : 0;
+}
+
+// Rows 24-25 show the key help with the flags as they are now, whatever was on them before.
+void ShowKeyHelp() {
+  kit.key_help_shown = false;
+  DrawSysopKeyHelp();
+}
+
+// The PCBoard kinds carry a one-letter sysop flag back to the BBS: "X" exit to DOS after the
+// call, "N" sysop next.
+void ToggleSysopFlag(const std::string& letter) {
+  if (session.drop_kind != kDropPcboardSys && session.drop_kind != kDropUsersSys) return;
+  session.sysop_flag = session.sysop_flag == letter ? " " : letter;
+  if (session.screen_display == -1) DrawStatusLine();
+}
+
+void ToggleLocalDisplay() {
+  const std::string blanks(kScreenCols, ' ');
+  if (session.screen_display == 0) {
+    session.screen_display = -1;
+    LocalSetWindow(1, kScreenRows);
+    LocalGotoXY(24, 1);
+    LocalShowCursor(true);
+    LocalPutText(24, 1, blanks, 0, 7);
+    LocalPutText(25, 1, blanks, 0, 7);
+    LocalSetColour(7, 0);
+    LocalSetWindow(1, 23);
+    LocalGotoXY(1, 1);
+    LocalShowCursor(true);
+    DrawStatusLine();
+  } else {
+    session.screen_display = 0;
+    LocalSetWindow(1, kScreenRows);
+    LocalSetColour(7, 0);
+    LocalGotoXY(1, 1);
+    LocalShowCursor(false);
+    LocalClearWindow();
+  }
+}
+
+// What the shell and the chat put back when they are done.
+struct InterruptedPrompt {
+  SavedScreen screen{};
+  int16_t row = 0;
+  int16_t col = 0;
+  // GetInput keeps the answer typed so far in its own locals, which the nested calls here leave
+  // alone; only the shared input_text is overwritten by the pauses and the chat, so that is all
+  // that has to be put back.
+  std::string answer;
+};
+
+InterruptedPrompt SavePrompt() {
+  InterruptedPrompt p;
+  SaveTextScreen(p.screen, 0, 1);
+  p.row = output.screen_row;
+  p.col = output.screen_col;
+  p.answer = kit.input_text;
+  return p;
+}
+
+void ResumePrompt(const InterruptedPrompt& p) {
+  RestoreSavedScreen(p.screen);
+  output.screen_row = p.row;
+  output.screen_col = p.col;
+  DisplayText("", 15, 0, 0, 0, p.row, p.col, 0, 0, 0, 0);
+  kit.input_text = p.answer;
+}
+
+}  // namespace
+
+void HandleSysopKey(int key_code) {
+  switch (key_code) {
+    case kKeyUp:
+      session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - 5);
+      DrawStatusLine();
+      break;
+    case kKeyDown:
+      session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust + 5);
+      DrawStatusLine();
+      break;
+    case kKeyLeft:
+      --session.security_level;
+      DrawStatusLine();
+      break;
+    case kKeyRight:
+      ++session.security_level;
+      DrawStatusLine();
+      break;
+    case kKeyHome:
+      DrawSysopKeyHelp();
+      break;
+    case kKeyF3:
+      session.printer = Toggled(session.printer);
+      ShowKeyHelp();
+      break;
+    case kKeyF4:
+      session.page_bell = Toggled(session.page_bell);
+      ShowKeyHelp();
+      break;
+    case kKeyF5:
+      SysopShell();
+      break;
+    case kKeyF7:
+      session.caller_alarm = Toggled(session.caller_alarm);
+      ShowKeyHelp();
+      break;
+    case kKeyF8:
+      ExitDoor("Y");
+    case kKeyF9:
+      ToggleLocalDisplay();
+      break;
+    case kKeyF10:
+      if (kit.chat_active != 1) SysopChat();
+      break;
+    case kKeyAltX:
+      ToggleSysopFlag("X");
+      break;
+    case kKeyAltN:
+      ToggleSysopFlag("N");
+      break;
+    case kKeyEsc:
+      // GetInput sees this answer during a chat and returns at once.
+      if (kit.chat_active == 1) kit.input_text = kEscape;
+      break;
+    default:
+      break;
+  }
+}
+
+void SysopShell() {
+  InterruptedPrompt prompt = SavePrompt();
+
+  SendNewLines(1);
+  DisplayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  SendNewLines(1);
+
+  LocalSetWindow(1, kScreenRows);
+  LocalClearWindow();
+  // Whatever the interpreter ends with, the session goes on; there is nothing to report.
+  (void)platform.processes->RunInteractiveShell();
+  LocalClearWindow();
+
+  // The caller waited through the shell; the inactivity limit counts from now.
+  kit.last_activity = SecondsOfDay();
+
+  ClearScreen(0);
+  SendNewLines(2);
+  DisplayText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  PressEnter();
+  ResumePrompt(prompt);
+}
+
+void SysopChat() {
+  const int16_t display_before = session.screen_display;
+  session.screen_display = -1;
+  InterruptedPrompt prompt = SavePrompt();
+
+  ClearScreen(0);
+  DisplayText("Sysop CHAT active at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+
+  const int chat_start = MinuteOfDay();
+  kit.chat_active = 1;
+  output.screen_row = 3;
+  output.screen_col = 1;
+  kit.input_text.clear();
+  for (;;) {
+    LocalGotoXY(output.screen_row, output.screen_col);
+    if (kit.input_text == kEscape) break;
+    // Caller and sysop type into the same line; Enter from either side ends it.
+    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+  }
+
+  kit.input_text.clear();
+  SendNewLines(2);
+  DisplayText("Sysop CHAT ended at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+
+  // The chat is the sysop's time, not the caller's: give the minutes back.
+  int chat_minutes = MinuteOfDay() - chat_start;
+  if (chat_minutes < 0) chat_minutes += kMinutesPerDay;
+  session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - chat_minutes);
+  DrawStatusLine();
+
+  kit.chat_active = 0;
+  session.screen_display = display_before;
+  if (session.screen_display == 0) {
+    LocalSetColour(7, 0);
+    LocalSetWindow(1, kScreenRows);
+    LocalClearWindow();
+  }
+
+  PressEnter();
+  ResumePrompt(prompt);
+}
+
+void RestoreSavedScreen(const SavedScreen& saved) {
+  ClearScreen(0);
+
+  struct Colours {
+    int fg;
+    int bg;
+    int blink;
+    bool operator==(const Colours&) const = default;
+  };
+  auto colours_of = [](uint16_t cell) {
+    ColourPair pair = SplitAttribute(cell >> 8);
+    Colours c{pair.fg, pair.bg, 0};
+    if (c.fg > 15) {
+      c.fg -= 16;
+      c.blink = 1;
+    }
+    return c;
+  };
+
+  Colours current = colours_of(saved[0]);
+  for (int row = 1; row <= 23; ++row) {
+    std::string run;
+    for (int col = 1; col <= kScreenCols; ++col) {
+      uint16_t cell = saved[(row - 1) * kScreenCols + (col - 1)];
+      char ch = static_cast<char>(cell & 0xFF);
+      Colours here = colours_of(cell);
+      if (here == current) {
+        run += ch;
+        continue;
+      }
+      DisplayText(run, current.fg, current.bg, current.blink, 0, 0, 0, 0, 0, 0, 0);
+      DisplayText(std::string(1, ch), here.fg, here.bg, here.blink, 0, 0, 0, 0, 0, 0, 0);
+      run.clear();
+      current = here;
+    }
+    DisplayText(run, current.fg, current.bg, current.blink, 0, 0, 0, row < 23 ? 1 : 0, 0, 0, 0);
+  }
+}
+
+}  // namespace splbay

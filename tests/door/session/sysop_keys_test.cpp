@@ -1,0 +1,383 @@
+#include "door/session/sysop_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "door/display/display_text.h"
+#include "door/display/local_screen.h"
+#include "door/display/status_line.h"
+#include "door/display/sys/door_error.h"
+#include "door/session/session_clock.h"
+#include "door/state.h"
+#include "tests/support/fake_platform.h"
+
+namespace splbay {
+namespace {
+
+constexpr int kUp = 18432, kDown = 20480, kLeft = 19200, kRight = 19712, kHome = 18176;
+constexpr int kF3 = 15616, kF4 = 15872, kF5 = 16128, kF7 = 16640, kF8 = 16896, kF9 = 17152,
+              kF10 = 17408, kAltX = 11520, kAltN = 12544, kEsc = 27;
+
+class SysopKeysTest : public testing::DoorTest {
+ protected:
+  SysopKeysTest() {
+    RemoteSession();
+    session.drop_kind = kDropChainTxt;  // nothing to write back at the end
+    kit.board_name = "The Tape Vault";
+    clock.Set(20, 10);
+    session.door_start_minute = 20 * 60;
+    session.logon_minute = 20 * 60;
+    session.minutes_at_start = 60;
+    session.security_level = 20;
+    DrawStatusLine();
+    clock.on_advance = [this](double elapsed) {
+      elapsed_ = elapsed;
+      while (!script_.empty() && script_.begin()->first <= elapsed) {
+        console.Type(script_.begin()->second);
+        script_.erase(script_.begin());
+      }
+    };
+  }
+
+  static std::string At(int row, int col, size_t n) {
+    return LocalRowText(row).substr(static_cast<size_t>(col - 1), n);
+  }
+
+  // Types `keys` on the local keyboard once the clock has run `seconds` further; scripted keys
+  // reach the door while it waits for input.
+  void TypeLocalAt(double seconds, const std::string& keys) { script_[elapsed_ + seconds] += keys; }
+
+  std::map<double, std::string> script_;
+  double elapsed_ = 0;
+};
+
+TEST_F(SysopKeysTest, ArrowsGiveAndTakeTimeAndLevel) {
+  ASSERT_EQ(session.minutes_left, 50);
+  HandleSysopKey(kUp);
+  EXPECT_EQ(session.minutes_left, 55);
+  HandleSysopKey(kUp);
+  HandleSysopKey(kDown);
+  EXPECT_EQ(session.sysop_time_adjust, -5);
+  EXPECT_EQ(session.minutes_left, 55);
+  EXPECT_EQ(At(25, 71, 3), " 55");
+
+  HandleSysopKey(kLeft);
+  EXPECT_EQ(session.security_level, 19);
+  EXPECT_EQ(At(25, 15, 9), "Sec(0)=19");
+  HandleSysopKey(kRight);
+  HandleSysopKey(kRight);
+  EXPECT_EQ(session.security_level, 21);
+  EXPECT_EQ(At(25, 15, 9), "Sec(0)=21");
+
+  // Taking more than is left shows 0, never less.
+  for (int i = 0; i < 12; ++i) HandleSysopKey(kDown);
+  EXPECT_EQ(session.minutes_left, 0);
+  EXPECT_EQ(line.sent, "");
+}
+
+TEST_F(SysopKeysTest, SysopFlagKeysOnlyInPcboardSessions) {
+  struct Step {
+    int key;
+    const char* flag;
+  };
+  const Step steps[] = {{kAltX, "X"}, {kAltX, " "}, {kAltX, "X"}, {kAltN, "N"},
+                        {kAltN, " "}, {kAltN, "N"}, {kAltX, "X"}};
+  for (int16_t kind : {kDropPcboardSys, kDropUsersSys}) {
+    SCOPED_TRACE(kind);
+    session.drop_kind = kind;
+    session.sysop_flag = " ";
+    for (const Step& s : steps) {
+      HandleSysopKey(s.key);
+      EXPECT_EQ(session.sysop_flag, s.flag);
+      EXPECT_EQ(At(24, 74, 1), s.flag);  // redrawn at once
+      EXPECT_EQ(LocalCell(24, 74) >> 8, 0xF0);
+    }
+  }
+  for (int16_t kind : {kDropNone, kDropDoorSys, kDropChainTxt, kDropTribbsSys}) {
+    session.drop_kind = kind;
+    session.sysop_flag = "";
+    HandleSysopKey(kAltX);
+    HandleSysopKey(kAltN);
+    EXPECT_EQ(session.sysop_flag, "") << kind;
+  }
+}
+
+TEST_F(SysopKeysTest, SysopFlagWithTheDisplayOffIsNotDrawn) {
+  session.drop_kind = kDropPcboardSys;
+  session.sysop_flag = " ";
+  session.screen_display = 0;
+  ResetLocalScreen();
+  HandleSysopKey(kAltN);
+  EXPECT_EQ(session.sysop_flag, "N");
+  EXPECT_EQ(LocalRowText(24), std::string(80, ' '));
+}
+
+TEST_F(SysopKeysTest, FlagKeysToggleAndShowTheKeyHelp) {
+  struct Step {
+    int key;
+    int16_t printer, page_bell, caller_alarm;
+    const char* marks;  // columns 12, 24, 47 of row 25
+  };
+  const Step steps[] = {{kF3, -1, 0, 0, "YNN"},  {kF4, -1, -1, 0, "YYN"}, {kF7, -1, -1, -1, "YYY"},
+                        {kF3, 0, -1, -1, "NYY"}, {kF4, 0, 0, -1, "NNY"},  {kF7, 0, 0, 0, "NNN"}};
+  for (const Step& s : steps) {
+    HandleSysopKey(s.key);
+    EXPECT_EQ(session.printer, s.printer);
+    EXPECT_EQ(session.page_bell, s.page_bell);
+    EXPECT_EQ(session.caller_alarm, s.caller_alarm);
+    EXPECT_TRUE(kit.key_help_shown);
+    std::string marks = At(25, 12, 1) + At(25, 24, 1) + At(25, 47, 1);
+    EXPECT_EQ(marks, s.marks);
+    EXPECT_EQ(At(25, 3, 8), "F3=Print");
+  }
+  EXPECT_EQ(line.sent, "");
+}
+
+TEST_F(SysopKeysTest, HomeTogglesBetweenStatusLineAndKeyHelp) {
+  HandleSysopKey(kHome);
+  EXPECT_EQ(At(25, 3, 8), "F3=Print");
+  HandleSysopKey(kHome);
+  EXPECT_EQ(At(25, 60, 9), "HOME=Help");
+  HandleSysopKey(kHome);
+  EXPECT_EQ(At(25, 3, 8), "F3=Print");
+}
+
+TEST_F(SysopKeysTest, UnknownKeysAndEscOutsideAChatDoNothing) {
+  kit.input_text = "ABC";
+  for (int key : {kEsc, int{'A'}, 13, 0, 15104 /* F1 */, 17920 /* End */}) HandleSysopKey(key);
+  EXPECT_EQ(kit.input_text, "ABC");
+  EXPECT_EQ(session.sysop_time_adjust, 0);
+  EXPECT_EQ(line.sent, "");
+  EXPECT_EQ(processes.shells_run, 0);
+}
+
+TEST_F(SysopKeysTest, EscDuringAChatEndsTheCurrentInput) {
+  kit.chat_active = 1;
+  kit.input_text = "HELLO";
+  HandleSysopKey(kEsc);
+  EXPECT_EQ(kit.input_text, "\x1b");
+}
+
+TEST_F(SysopKeysTest, F10WhileAChatRunsDoesNothing) {
+  kit.chat_active = 1;
+  SavedScreen before;
+  SaveTextScreen(before, 0, 1);
+  HandleSysopKey(kF10);
+  SavedScreen after;
+  SaveTextScreen(after, 0, 1);
+  EXPECT_EQ(before, after);
+  EXPECT_EQ(line.sent, "");
+  EXPECT_EQ(kit.chat_active, 1);
+}
+
+TEST_F(SysopKeysTest, F8SendsTheCallerBackWithTheGoodbyeTexts) {
+  kit.exit_code = 0;
+  try {
+    HandleSysopKey(kF8);
+    FAIL() << "F8 returned";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 0);
+  }
+  EXPECT_NE(line.sent.find("Thank you for using "), std::string::npos);
+  EXPECT_NE(line.sent.find("Spool Bay 4.3-CMS"), std::string::npos);
+  EXPECT_NE(line.sent.find("The Tape Vault"), std::string::npos);
+  EXPECT_NE(line.sent.find(" reloads."), std::string::npos);
+  EXPECT_FALSE(line.IsOpen());
+}
+
+TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
+  DisplayText("BEFORE", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  HandleSysopKey(kF9);
+  EXPECT_EQ(session.screen_display, 0);
+  for (int row = 1; row <= 25; ++row) EXPECT_EQ(LocalRowText(row), std::string(80, ' ')) << row;
+
+  console.output.clear();
+  DisplayText("HIDDEN", 7, 0, 0, 0, 6, 1, 0, 0, 0, 0);
+  DrawStatusLine();
+  EXPECT_EQ(console.output.find("HIDDEN"), std::string::npos);
+  EXPECT_EQ(console.output.find("HOME=Help"), std::string::npos);
+  EXPECT_NE(line.sent.find("HIDDEN"), std::string::npos);  // the caller still gets everything
+
+  HandleSysopKey(kF9);
+  EXPECT_EQ(session.screen_display, -1);
+  EXPECT_EQ(At(24, 1, 10), "1 (19200) ");
+  EXPECT_EQ(At(25, 60, 9), "HOME=Help");
+  EXPECT_EQ(LocalCursorRow(), output.screen_row);
+  DisplayText("SHOWN", 7, 0, 0, 0, 7, 1, 0, 0, 0, 0);
+  EXPECT_NE(console.output.find("SHOWN"), std::string::npos);
+  EXPECT_EQ(At(7, 1, 5), "SHOWN");
+}
+
+// ---- shell ----------------------------------------------------------------------------------
+
+TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
+  DisplayText("VOLUME 12", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
+  output.screen_row = 7;
+  output.screen_col = 20;
+  kit.input_text = "PARTIAL";
+  std::string sent_before_shell;
+  processes.during_shell = [&] {
+    sent_before_shell = line.sent;
+    clock.Advance(600);  // the sysop stays away ten minutes
+    TypeLocalAt(5, "\r");
+  };
+
+  HandleSysopKey(kF5);
+
+  EXPECT_EQ(processes.shells_run, 1);
+  EXPECT_NE(sent_before_shell.find("Sysop has exited to DOS ..."), std::string::npos);
+  size_t back = line.sent.find("I'm back. Thanks for waiting!");
+  ASSERT_NE(back, std::string::npos);
+  EXPECT_GT(back, sent_before_shell.size());
+  EXPECT_NE(line.sent.find("ENTER", back), std::string::npos);  // the pause
+
+  // The screen, the position and the answer typed so far are back.
+  EXPECT_EQ(At(5, 10, 9), "VOLUME 12");
+  EXPECT_EQ(LocalCell(5, 10) >> 8, 0x1E);
+  EXPECT_EQ(output.screen_row, 7);
+  EXPECT_EQ(output.screen_col, 20);
+  EXPECT_EQ(LocalCursorRow(), 7);
+  EXPECT_EQ(LocalCursorCol(), 20);
+  EXPECT_EQ(kit.input_text, "PARTIAL");
+  // The caller's clock ran on through the shell.
+  EXPECT_EQ(session.minutes_left, 40);
+  EXPECT_EQ(At(25, 60, 9), "HOME=Help");
+}
+
+// ---- chat -----------------------------------------------------------------------------------
+
+TEST_F(SysopKeysTest, ChatGivesItsMinutesBack) {
+  kit.idle_limit = 900;  // nobody types for the whole chat
+  DisplayText("MAIN MENU", 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+  output.screen_row = 23;
+  output.screen_col = 30;
+  kit.input_text = "V";
+  int16_t lowest_left = session.minutes_left;
+  line.on_send = [&](std::string_view) {
+    lowest_left = std::min(lowest_left, session.minutes_left);
+  };
+  TypeLocalAt(7 * 60, "\x1b");
+  TypeLocalAt(7 * 60 + 2, "\r");
+
+  HandleSysopKey(kF10);
+
+  EXPECT_NE(line.sent.find("Sysop CHAT active at 20:10"), std::string::npos);
+  EXPECT_NE(line.sent.find("Sysop CHAT ended at 20:17"), std::string::npos);
+  EXPECT_LE(lowest_left, 44);  // the chat's minutes were counted while it ran ...
+  EXPECT_EQ(session.sysop_time_adjust, -7);
+  EXPECT_EQ(session.minutes_left, 50);  // ... and came back at its end
+  EXPECT_EQ(kit.chat_active, 0);
+  EXPECT_EQ(kit.input_text, "V");
+  EXPECT_EQ(At(3, 1, 9), "MAIN MENU");
+  EXPECT_EQ(output.screen_row, 23);
+  EXPECT_EQ(output.screen_col, 30);
+}
+
+TEST_F(SysopKeysTest, ChatLinesFromBothSidesAreEchoedInGreen) {
+  kit.idle_limit = 900;
+  TypeLocalAt(1, "HI");
+  TypeLocalAt(2, "\r");
+  TypeLocalAt(3, "\x1b");
+  TypeLocalAt(4, "\r");
+  line.Type("YO\r");
+
+  HandleSysopKey(kF10);
+
+  EXPECT_NE(line.sent.find("\x1b[1;32;40mH"), std::string::npos);
+  EXPECT_NE(line.sent.find("\x1b[1;32;40mY"), std::string::npos);
+  EXPECT_EQ(session.sysop_time_adjust, 0);
+}
+
+TEST_F(SysopKeysTest, ChatAcrossMidnight) {
+  kit.idle_limit = 900;
+  clock.Set(23, 58);
+  session.door_start_minute = 23 * 60 + 50;
+  session.logon_minute = 23 * 60 + 50;
+  TypeLocalAt(5 * 60, "\x1b");
+  TypeLocalAt(5 * 60 + 2, "\r");
+  HandleSysopKey(kF10);
+  EXPECT_NE(line.sent.find("Sysop CHAT ended at 00:03"), std::string::npos);
+  EXPECT_EQ(session.sysop_time_adjust, -5);
+  EXPECT_EQ(session.minutes_left, 60 - 8);
+}
+
+TEST_F(SysopKeysTest, F9DuringAChatLastsOnlyForTheChat) {
+  kit.idle_limit = 900;
+  TypeLocalAt(1, "\x1b[20~");  // F9: the local copy off
+  TypeLocalAt(3, "\x1b");
+  TypeLocalAt(5, "\r");
+  HandleSysopKey(kF10);
+  EXPECT_EQ(session.screen_display, -1);
+  EXPECT_EQ(At(25, 60, 9), "HOME=Help");
+}
+
+TEST_F(SysopKeysTest, ChatWithTheDisplayOffIsShownLocallyWhileItRuns) {
+  kit.idle_limit = 900;
+  HandleSysopKey(kF9);
+  ASSERT_EQ(session.screen_display, 0);
+  console.output.clear();
+  TypeLocalAt(2, "\x1b");
+  TypeLocalAt(4, "\r");
+
+  HandleSysopKey(kF10);
+
+  EXPECT_NE(console.output.find("Sysop CHAT active"), std::string::npos);
+  EXPECT_NE(console.output.find("Sysop CHAT ended"), std::string::npos);
+  // Off again before the closing pause: the sysop sees neither it nor the replay.
+  EXPECT_EQ(console.output.find("Continue"), std::string::npos);
+  EXPECT_NE(line.sent.find("Continue"), std::string::npos);
+  EXPECT_EQ(session.screen_display, 0);
+  EXPECT_EQ(LocalRowText(1).find("Sysop CHAT"), std::string::npos);
+}
+
+// ---- screen replay --------------------------------------------------------------------------
+
+TEST_F(SysopKeysTest, BlinkingCellWithCharacterZeroIsReplayedAsIs) {
+  SavedScreen saved;
+  saved.fill(0x0720);
+  saved[0] = static_cast<uint16_t>(MakeAttribute(28, 0) << 8 | 0);  // blinking bright red
+  line.sent.clear();
+
+  RestoreSavedScreen(saved);
+
+  const std::string blink_red_zero("\x1b[1;31;40m\x1b[5;31;40m\0\x1b[0m", 22);
+  EXPECT_NE(line.sent.find("\x1b[1;1f" + blink_red_zero), std::string::npos) << line.sent;
+  EXPECT_EQ(LocalCell(1, 1), MakeAttribute(28, 0) << 8 | 0);
+  EXPECT_EQ(LocalCell(1, 2), 0x0720);
+}
+
+TEST_F(SysopKeysTest, ReplayRedrawsRowsOneToTwentyThree) {
+  LocalPutText(1, 1, "TOP LEFT", 15, 1);
+  LocalPutText(12, 30, "MIDDLE", 28, 4);
+  LocalPutText(12, 36, "X", 2, 0);
+  LocalPutText(17, 75, "RIGHT", 14, 0);  // up to column 79
+  LocalPutText(22, 80, "Z", 10, 0);      // the last column of a row that gets a line end
+  LocalPutText(23, 73, "BOTTOM!", 11, 5);
+  SavedScreen saved;
+  SaveTextScreen(saved, 0, 1);
+
+  ResetLocalScreen();
+  line.sent.clear();
+  RestoreSavedScreen(saved);
+
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      ASSERT_EQ(LocalCell(row, col), saved[(row - 1) * 80 + (col - 1)])
+          << "row " << row << " col " << col;
+    }
+  }
+  EXPECT_EQ(At(25, 60, 9), "HOME=Help");  // rows 24-25 stay the sysop's
+  // A colour change shows its first character on its own, the rest goes with the next run.
+  EXPECT_NE(line.sent.find("\x1b[23;73f\x1b[1;36;45mB\x1b[0m"
+                           "\x1b[23;74f\x1b[1;36;45mOTTOM!\x1b[0m"
+                           "\x1b[23;80f\x1b[0;37;40m \x1b[0m"),
+            std::string::npos);
+  EXPECT_EQ(line.sent.find("HOME=Help"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace splbay
