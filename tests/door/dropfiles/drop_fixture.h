@@ -18,6 +18,13 @@
 
 namespace splbay::testing {
 
+// Lines joined the DOS way, each ended by CR LF.
+inline std::string Dos(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
 class DropFileTest : public DoorTest {
  protected:
   DropFileTest() {
@@ -25,13 +32,6 @@ class DropFileTest : public DoorTest {
     processes.env["SPLBAY_DRIVE_C"] = "c";
     clock.SetDate(1993, 12, 10);
     clock.Set(20, 0, 0);
-  }
-
-  // Lines joined the DOS way, each ended by CR LF.
-  static std::string Dos(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    return text;
   }
 
   // What start-up does after the reader: the first name from the full name, and local_mode.
