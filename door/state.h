@@ -7,8 +7,8 @@
 
 #include "door/app/app_state.h"
 #include "door/display/local_screen.h"
-#include "door/dropfiles/session_record.h"
 #include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
 
 namespace splbay {
 
@@ -38,10 +38,10 @@ struct KitState {
   int config_lines_read = 0;
 
   bool port_opened = false;
-  bool carrier_armed = false;  // CarrierLost runs on a loss only while armed
-  bool carrier_lost = false;   // the carrier-loss signal was raised
-  int serial_lookahead = -1;   // a received byte SerialWaiting has seen but not handed out
-  int exit_code = 0;           // the last SetExitCode wins
+  bool carrier_armed = false;     // CarrierLost runs on a loss only while armed
+  bool carrier_lost = false;      // the carrier-loss signal was raised
+  int serial_lookahead = -1;      // a received byte SerialWaiting has seen but not handed out
+  int exit_code = 0;              // the last SetExitCode wins
   bool exit_in_progress = false;  // ExitDoor runs once; a loss during its goodbye just ends
 };
 

@@ -56,7 +56,9 @@ void GetMenuKey() {
 
 }  // namespace
 
-std::string MinutesText() { return NumberString(session.minutes_left); }
+std::string MinutesText() {
+  return NumberString(session.minutes_left);
+}
 
 void RunDoor() {
   kit.door_title = "Spool Bay 4.3-CMS";
@@ -80,7 +82,8 @@ void RunDoor() {
   }
   DetectAnsi();
   if (FileMissing(app.settings.data_dir + "TAPELIST.LST")) {
-    ShowNotice("   %} ERROR: MISSING TAPELIST.LST, RERIVOVO EXITING Tell SysOp }      ", kRule67, 12);
+    ShowNotice("   %} ERROR: MISSING TAPELIST.LST, RERIVOVO EXITING Tell SysOp }      ", kRule67,
+               12);
     DelaySeconds(5);
     SetExitCode(254);
     ExitDoor("Y");
@@ -97,8 +100,8 @@ void MainMenu() {
   for (;;) {
     ClearScreen(0);
     SendScreenFile(dir + "Main" + app.colour_suffix, 0);
-    DisplayText("(^" + MinutesText() + "^ min. left ) " + "> Menu Command? ", 14, 0, 0, 0, 23, 1,
-                0, 0, 0, 1);
+    DisplayText("(^" + MinutesText() + "^ min. left ) " + "> Menu Command? ", 14, 0, 0, 0, 23, 1, 0,
+                0, 0, 1);
     DisplayText("", 12, 0, 0, 0, 22, 0, 0, 0, 0, 1);
     GetMenuKey();
     const std::string& answer = kit.input_text;

@@ -34,7 +34,9 @@ int MarkerColour(char c) {
   }
 }
 
-bool IsMarker(char c) { return MarkerColour(c) >= 0; }
+bool IsMarker(char c) {
+  return MarkerColour(c) >= 0;
+}
 
 std::string Sequence(int fg, int bg) {
   ColourSequence s = BuildColourSequence(fg, bg);
@@ -110,7 +112,8 @@ RenderedText RenderMarkup(const std::string& text, int fg, int bg, int blink, in
         if (j == std::string::npos) continue;
         bool normal = false, span_blink = false;
         size_t b_len = i;
-        if (i >= 2 && ((c[i - 2] == '%' && c[i - 1] == '*') || (c[i - 2] == '*' && c[i - 1] == '%'))) {
+        if (i >= 2 &&
+            ((c[i - 2] == '%' && c[i - 1] == '*') || (c[i - 2] == '*' && c[i - 1] == '%'))) {
           normal = span_blink = true;
           b_len = i - 2;
         } else if (i >= 1 && c[i - 1] == '*') {

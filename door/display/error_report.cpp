@@ -12,38 +12,70 @@ namespace splbay {
 
 std::string ErrorMessage(int number) {
   switch (number) {
-    case 1: return "NEXT without FOR";
-    case 2: return "Syntax Error";
-    case 3: return "RETURN without GOSUB";
-    case 4: return "Out of DATA";
-    case 5: return "Illegal Function Call";
-    case 6: return "Overflow";
-    case 7: return "Out of Memory";
-    case 9: return "Subscript out of range";
-    case 10: return "Duplicate Definition";
-    case 11: return "Division by Zero";
-    case 13: return "Type Mismatch";
-    case 14: return "Out of String Space";
-    case 24: return "Device Timeout";
-    case 26: return "FOR without NEXT";
-    case 29: return "WHILE without WEND";
-    case 30: return "WEND without WHILE";
-    case 50: return "FIELD overflow";
-    case 52: return "Bad File Number";
-    case 53: return "File not found";
-    case 54: return "Bad File Mode";
-    case 55: return "File already OPEN";
-    case 57: return "Device I/O Error";
-    case 58: return "File Already Exists";
-    case 61: return "Disk Full";
-    case 62: return "Input Past End";
-    case 63: return "Bad record number";
-    case 64: return "Bad file name";
-    case 68: return "Device unavailable";
-    case 70: return "Permission denied";
-    case 75: return "Path/File access error";
-    case 76: return "Path not found";
-    default: return "Undefined error";
+    case 1:
+      return "NEXT without FOR";
+    case 2:
+      return "Syntax Error";
+    case 3:
+      return "RETURN without GOSUB";
+    case 4:
+      return "Out of DATA";
+    case 5:
+      return "Illegal Function Call";
+    case 6:
+      return "Overflow";
+    case 7:
+      return "Out of Memory";
+    case 9:
+      return "Subscript out of range";
+    case 10:
+      return "Duplicate Definition";
+    case 11:
+      return "Division by Zero";
+    case 13:
+      return "Type Mismatch";
+    case 14:
+      return "Out of String Space";
+    case 24:
+      return "Device Timeout";
+    case 26:
+      return "FOR without NEXT";
+    case 29:
+      return "WHILE without WEND";
+    case 30:
+      return "WEND without WHILE";
+    case 50:
+      return "FIELD overflow";
+    case 52:
+      return "Bad File Number";
+    case 53:
+      return "File not found";
+    case 54:
+      return "Bad File Mode";
+    case 55:
+      return "File already OPEN";
+    case 57:
+      return "Device I/O Error";
+    case 58:
+      return "File Already Exists";
+    case 61:
+      return "Disk Full";
+    case 62:
+      return "Input Past End";
+    case 63:
+      return "Bad record number";
+    case 64:
+      return "Bad file name";
+    case 68:
+      return "Device unavailable";
+    case 70:
+      return "Permission denied";
+    case 75:
+      return "Path/File access error";
+    case 76:
+      return "Path not found";
+    default:
+      return "Undefined error";
   }
 }
 
@@ -60,20 +92,22 @@ void ReportError(int number, int location) {
   LocalBeep();
   DrawBigText("ERROR!", "#", 8, 20, 207);
   LocalPutText(20, 20, ErrorMessage(number), 28, 0);
-  LocalPutText(20, 20 + static_cast<int>(ErrorMessage(number).size()), "  Aborting.......", 15,
-               0);
+  LocalPutText(20, 20 + static_cast<int>(ErrorMessage(number).size()), "  Aborting.......", 15, 0);
   LocalGotoXY(21, 1);
   // Two seconds, or less when the sysop presses a key.
   double until = platform.clock->Monotonic() + 2.0;
   while (platform.clock->Monotonic() < until) {
     int ms = static_cast<int>((until - platform.clock->Monotonic()) * 1000) + 1;
-    if (platform.console && platform.console->Present() && platform.console->ReadByte(0) >= 0) break;
+    if (platform.console && platform.console->Present() && platform.console->ReadByte(0) >= 0)
+      break;
     std::vector<int> fds;
-    if (platform.console && platform.console->PollFd() >= 0) fds.push_back(platform.console->PollFd());
+    if (platform.console && platform.console->PollFd() >= 0)
+      fds.push_back(platform.console->PollFd());
     platform.clock->WaitForInput(fds, ms);
   }
   // The log goes to the door's current directory; an error here is not trapped again.
-  platform.files->Append(ResolveDosPath("SPLBAY.ERR"), ErrorLogLine(number, location, platform.clock->Now()) + "\r\n");
+  platform.files->Append(ResolveDosPath("SPLBAY.ERR"),
+                         ErrorLogLine(number, location, platform.clock->Now()) + "\r\n");
   throw ProgramEnd{kit.exit_code};
 }
 

@@ -11,9 +11,13 @@
 namespace splbay {
 namespace {
 
-LocalScreenState& S() { return local_screen; }
+LocalScreenState& S() {
+  return local_screen;
+}
 
-uint16_t Blank(int attribute) { return static_cast<uint16_t>((attribute & 0xFF) << 8 | ' '); }
+uint16_t Blank(int attribute) {
+  return static_cast<uint16_t>((attribute & 0xFF) << 8 | ' ');
+}
 
 void ClearCells(int from_row, int from_col, int to_row, int to_col) {
   for (int r = from_row; r <= to_row; ++r) {
@@ -255,7 +259,9 @@ void ToTerminal(const std::string& bytes) {
     platform.console->Write(bytes);
 }
 
-bool Utf8Console() { return platform.console != nullptr && platform.console->Utf8(); }
+bool Utf8Console() {
+  return platform.console != nullptr && platform.console->Utf8();
+}
 
 std::string Cup(int row, int col) {
   char buf[48];
@@ -325,7 +331,10 @@ void LocalClearWindow() {
 void LocalPutText(int row, int col, std::string_view text, int fg, int bg) {
   if (row < 1 || row > kScreenRows) return;
   int attribute = MakeAttribute(fg, bg);
-  std::string out = "\x1b" "7" + Cup(row, col) + SgrFor(attribute);
+  std::string out =
+      "\x1b"
+      "7" +
+      Cup(row, col) + SgrFor(attribute);
   bool utf8 = Utf8Console();
   int c = col - 1;
   for (unsigned char ch : text) {
@@ -338,7 +347,9 @@ void LocalPutText(int row, int col, std::string_view text, int fg, int bg) {
     }
     ++c;
   }
-  out += "\x1b" "8";
+  out +=
+      "\x1b"
+      "8";
   // The rows of the status line are drawn whether or not the session's copy is shown; callers
   // decide.
   if (platform.console && platform.console->Present() && platform.console->IsTerminal())
@@ -350,8 +361,12 @@ void LocalBeep() {
     platform.console->Write("\a");
 }
 
-int LocalCursorRow() { return std::min(S().row, kScreenRows - 1) + 1; }
-int LocalCursorCol() { return std::min(S().col, kScreenCols - 1) + 1; }
+int LocalCursorRow() {
+  return std::min(S().row, kScreenRows - 1) + 1;
+}
+int LocalCursorCol() {
+  return std::min(S().col, kScreenCols - 1) + 1;
+}
 
 void LocalRepaint() {
   if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal()) return;
@@ -437,16 +452,22 @@ CellPosition LocalBackspace() {
   return {r + 1, c + 1};
 }
 
-int MakeAttribute(int fg, int bg) { return ((fg & 16) * 8) | ((bg & 15) * 16) | (fg & 15); }
+int MakeAttribute(int fg, int bg) {
+  return ((fg & 16) * 8) | ((bg & 15) * 16) | (fg & 15);
+}
 
 ColourPair SplitAttribute(int attribute) {
   attribute &= 0xFF;
   return {(attribute & 15) + ((attribute & 0x80) ? 16 : 0), (attribute / 16) & 7};
 }
 
-void SaveTextScreen(SavedScreen& buffer, int, int) { buffer = S().cells; }
+void SaveTextScreen(SavedScreen& buffer, int, int) {
+  buffer = S().cells;
+}
 
-uint16_t LocalCell(int row, int col) { return S().cells[(row - 1) * kScreenCols + (col - 1)]; }
+uint16_t LocalCell(int row, int col) {
+  return S().cells[(row - 1) * kScreenCols + (col - 1)];
+}
 
 std::string LocalRowText(int row) {
   std::string text;

@@ -66,9 +66,9 @@ namespace splbay {
 // The shadow of the sysop's screen, kept from everything written to the console.
 struct LocalScreenState {
   SavedScreen cells{};
-  int row = 0, col = 0;        // cursor, 0-based
+  int row = 0, col = 0;  // cursor, 0-based
   int saved_row = 0, saved_col = 0;
-  int attribute = 7;           // current attribute for written characters
+  int attribute = 7;                                    // current attribute for written characters
   int window_top = 0, window_bottom = kScreenRows - 1;  // 0-based, inclusive
   bool cursor_visible = true;
   std::string pending_escape;  // an escape sequence cut between two writes

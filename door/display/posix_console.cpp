@@ -30,7 +30,8 @@ class PosixConsole : public Console {
     }
     setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
-    utf8_ = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    utf8_ = codeset != nullptr &&
+            (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
     if (terminal_ && tcgetattr(in_, &saved_) == 0) {
       have_saved_ = true;
       Resume();

@@ -18,7 +18,9 @@ namespace {
 constexpr int kMaxWrappedLines = 20;
 constexpr int kEscapeFollowMs = 40;  // how long the rest of a terminal key sequence may take
 
-std::string Extended(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+std::string Extended(int scan) {
+  return std::string(1, '\0') + static_cast<char>(scan);
+}
 
 // Terminal key sequences to PC scan codes.
 std::string DecodeSequence(const std::string& seq) {
@@ -27,11 +29,11 @@ std::string DecodeSequence(const std::string& seq) {
     int scan;
   };
   static const Entry kKeys[] = {
-      {"[A", 72},   {"OA", 72},   {"[B", 80},   {"OB", 80},   {"[C", 77},   {"OC", 77},
-      {"[D", 75},   {"OD", 75},   {"[H", 71},   {"OH", 71},   {"[1~", 71},  {"[7~", 71},
-      {"OR", 61},   {"[13~", 61}, {"[[C", 61},  {"OS", 62},   {"[14~", 62}, {"[[D", 62},
-      {"[15~", 63}, {"[[E", 63},  {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67},
-      {"[21~", 68},
+      {"[A", 72},   {"OA", 72},   {"[B", 80},   {"OB", 80},   {"[C", 77},
+      {"OC", 77},   {"[D", 75},   {"OD", 75},   {"[H", 71},   {"OH", 71},
+      {"[1~", 71},  {"[7~", 71},  {"OR", 61},   {"[13~", 61}, {"[[C", 61},
+      {"OS", 62},   {"[14~", 62}, {"[[D", 62},  {"[15~", 63}, {"[[E", 63},
+      {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68},
   };
   for (const Entry& e : kKeys)
     if (seq == e.seq) return Extended(e.scan);
@@ -142,8 +144,8 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
         wrapped.pop_back();
         wrapped_len -= static_cast<int>(answer.size());
         --output.screen_row;
-        output.screen_col = static_cast<int16_t>(
-            answer.size() + (wrapped.empty() ? answer_col : 1));
+        output.screen_col =
+            static_cast<int16_t>(answer.size() + (wrapped.empty() ? answer_col : 1));
         DisplayText("", 15, 0, 0, 0, output.screen_row, output.screen_col, 0, 0, 0, 0);
       }
     } else if (remote == 13 || local == 13) {
@@ -170,8 +172,8 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
             wrapped.push_back(head);
             wrapped_len += static_cast<int>(head.size());
             output.screen_col = static_cast<int16_t>(output.screen_col - rest.size());
-            DisplayText(BlankString(static_cast<int>(rest.size())), echo_fg, echo_bg, 0, 0, 0, 0,
-                        1, 0, 0, 0);
+            DisplayText(BlankString(static_cast<int>(rest.size())), echo_fg, echo_bg, 0, 0, 0, 0, 1,
+                        0, 0, 0);
             output.echo_raw = true;
             DisplayText(rest, echo_fg, echo_bg, 0, 0, 0, 0, 0, 0, 0, 0);
             answer = rest;

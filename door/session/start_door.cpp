@@ -56,7 +56,9 @@ std::string Env(const std::string& name) {
 }
 
 // Local-screen only text at the cursor, shown even before the session's display flag is known.
-void LocalLine(const std::string& text) { LocalWrite(text + "\r\n", true); }
+void LocalLine(const std::string& text) {
+  LocalWrite(text + "\r\n", true);
+}
 
 void ClearLocal() {
   LocalSetColour(7, 0);
@@ -181,7 +183,9 @@ std::string ReadConfigLine() {
   return *line;
 }
 
-void CloseConfigFile() { kit.config_file.reset(); }
+void CloseConfigFile() {
+  kit.config_file.reset();
+}
 
 void StartDoor() {
   DosVersion version = GetDosVersion();
@@ -215,7 +219,8 @@ void StartDoor() {
     std::string host = ResolveDosPath(config_path);
     int err = host.empty() ? ENOENT : 0;
     if (!host.empty()) kit.config_file = platform.files->OpenLines(host, err);
-    if (!kit.config_file) throw DoorError{ErrorNumberForErrno(err), kLocationStartDoor, config_path};
+    if (!kit.config_file)
+      throw DoorError{ErrorNumberForErrno(err), kLocationStartDoor, config_path};
     std::string line1 = ReadConfigLine();
     kit.board_name = Trim(ReadConfigLine());
     session.sysop_first_name = Trim(ReadConfigLine());

@@ -60,13 +60,6 @@ void FakeClock::Advance(double seconds) {
 }
 
 // ---- files ----
-namespace {
-std::string ParentOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-}  // namespace
-
 bool FakeFileSystem::Exists(const std::string& path) {
   if (files.count(path) || dirs.count(path)) return true;
   std::string prefix = path + "/";
@@ -231,7 +224,9 @@ DoorTest::DoorTest() : saved_(platform) {
   ResetLocalScreen();
 }
 
-DoorTest::~DoorTest() { platform = saved_; }
+DoorTest::~DoorTest() {
+  platform = saved_;
+}
 
 void DoorTest::RemoteSession() {
   session.local_mode = 0;
@@ -244,9 +239,8 @@ void DoorTest::RemoteSession() {
   session.caller_name = "JOHN DOE";
   session.first_name = "JOHN";
   session.minutes_at_start = 60;
-  int16_t status = 0;
+  session.minutes_left = 60;
   line.Open(LineSettings{});
-  (void)status;
   kit.port_opened = true;
   kit.carrier_armed = true;
   kit.door_title = "Spool Bay 4.3-CMS";
@@ -261,6 +255,7 @@ void DoorTest::LocalSession() {
   session.caller_name = "SysOp";
   session.first_name = "SysOp";
   session.minutes_at_start = 999;
+  session.minutes_left = 999;
   kit.local_start = true;
   kit.door_title = "Spool Bay 4.3-CMS";
   kit.idle_limit = 240;

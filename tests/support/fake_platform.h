@@ -1,14 +1,14 @@
 // Scripted doubles of the platform interfaces, and a fixture that installs them.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <deque>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "door/display/sys/platform.h"
 
@@ -25,8 +25,8 @@ class FakeClock : public Clock {
   void Set(int hour, int minute, int second = 0);
   void SetDate(int year, int month, int day);
   void Advance(double seconds);
-  double slept = 0;   // seconds spent in Sleep
-  int waits = 0;      // calls of WaitForInput
+  double slept = 0;  // seconds spent in Sleep
+  int waits = 0;     // calls of WaitForInput
   // Called at every Sleep/WaitForInput with the elapsed seconds, so a test can script events
   // ("the caller types X after 3 seconds").
   std::function<void(double)> on_advance;

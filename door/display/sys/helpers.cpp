@@ -44,7 +44,9 @@ int FileMissing(const std::string& name) {
   return platform.files->Exists(path) ? 0 : -1;
 }
 
-void SetExitCode(int code) { kit.exit_code = code & 0xFF; }
+void SetExitCode(int code) {
+  kit.exit_code = code & 0xFF;
+}
 
 DosVersion GetDosVersion() {
   // The platform reports DOS 7.0 unless a test environment says otherwise (SPLBAY_DOS_VERSION).
@@ -92,7 +94,9 @@ void ReplaceChar(std::string& s, const std::string& from, const std::string& to)
     if (c == from[0]) c = to[0];
 }
 
-std::string BlankString(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
+std::string BlankString(int n) {
+  return n > 0 ? std::string(static_cast<size_t>(n), ' ') : "";
+}
 
 std::string TrimLeft(const std::string& s) {
   size_t b = s.find_first_not_of(' ');
@@ -104,7 +108,9 @@ std::string TrimRight(const std::string& s) {
   return e == std::string::npos ? "" : s.substr(0, e + 1);
 }
 
-std::string Trim(const std::string& s) { return TrimLeft(TrimRight(s)); }
+std::string Trim(const std::string& s) {
+  return TrimLeft(TrimRight(s));
+}
 
 std::string UpperCase(const std::string& s) {
   std::string r = s;
@@ -124,7 +130,9 @@ std::string NumberString(int64_t n) {
   return n < 0 ? std::to_string(n) : " " + std::to_string(n);
 }
 
-std::string NumberItem(int64_t n) { return NumberString(n) + " "; }
+std::string NumberItem(int64_t n) {
+  return NumberString(n) + " ";
+}
 
 namespace {
 std::string Two(int v) {
@@ -134,8 +142,12 @@ std::string Two(int v) {
 }
 }  // namespace
 
-std::string TimeHHMM(const LocalTime& t) { return Two(t.hour) + ":" + Two(t.minute); }
-std::string TimeHHMMSS(const LocalTime& t) { return TimeHHMM(t) + ":" + Two(t.second); }
+std::string TimeHHMM(const LocalTime& t) {
+  return Two(t.hour) + ":" + Two(t.minute);
+}
+std::string TimeHHMMSS(const LocalTime& t) {
+  return TimeHHMM(t) + ":" + Two(t.second);
+}
 std::string DateMMDDYYYY(const LocalTime& t) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.month, t.day, t.year);

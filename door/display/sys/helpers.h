@@ -24,7 +24,7 @@ void ReplaceChar(std::string& s, const std::string& from, const std::string& to)
 std::string BlankString(int n);
 
 // String helpers the door uses throughout.
-std::string Trim(const std::string& s);       // blanks removed at both ends
+std::string Trim(const std::string& s);  // blanks removed at both ends
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
 std::string UpperCase(const std::string& s);  // a-z only

@@ -21,8 +21,8 @@ struct LocalTime {
 class Clock {
  public:
   virtual ~Clock() = default;
-  virtual LocalTime Now() = 0;          // local wall-clock time
-  virtual double Monotonic() = 0;       // seconds since an arbitrary start, never goes back
+  virtual LocalTime Now() = 0;           // local wall-clock time
+  virtual double Monotonic() = 0;        // seconds since an arbitrary start, never goes back
   virtual int MillisToNextSecond() = 0;  // until the wall clock's next whole second, 1..1000
   virtual void Sleep(double seconds) = 0;
   // Sleeps until one of `fds` is readable (or hung up) or `timeout_ms` passes.
@@ -53,14 +53,16 @@ class FileSystem {
   // A streaming reader of text lines (CR LF or LF; a ^Z ends the text). Null with `err` set on
   // failure.
   virtual std::unique_ptr<LineSource> OpenLines(const std::string& path, int& err) = 0;
-  virtual int ReadAt(const std::string& path, int64_t offset, size_t length, std::string& bytes) = 0;
+  virtual int ReadAt(const std::string& path, int64_t offset, size_t length,
+                     std::string& bytes) = 0;
   virtual int WriteAt(const std::string& path, int64_t offset, std::string_view bytes) = 0;
   virtual int Size(const std::string& path, int64_t& size) = 0;
   // Replaces the file in one step: temporary file in the same directory, flushed, renamed over
   // the original with its permissions kept.
   virtual int WriteAtomic(const std::string& path, std::string_view bytes) = 0;
   virtual int Append(const std::string& path, std::string_view bytes) = 0;  // one write, O_APPEND
-  virtual int CreateExclusive(const std::string& path, std::string_view bytes) = 0;  // EEXIST when there
+  virtual int CreateExclusive(const std::string& path,
+                              std::string_view bytes) = 0;  // EEXIST when there
   virtual int Remove(const std::string& path) = 0;
   virtual int ListDir(const std::string& path, std::vector<DirEntry>& entries) = 0;
   virtual int FreeBytes(const std::string& path, int64_t& bytes) = 0;

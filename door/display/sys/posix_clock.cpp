@@ -52,6 +52,8 @@ class PosixClock : public Clock {
 
 }  // namespace
 
-std::unique_ptr<Clock> MakePosixClock() { return std::make_unique<PosixClock>(); }
+std::unique_ptr<Clock> MakePosixClock() {
+  return std::make_unique<PosixClock>();
+}
 
 }  // namespace splbay

@@ -13,7 +13,9 @@ namespace {
 
 volatile sig_atomic_t termination_requested = 0;
 
-extern "C" void OnTerminationSignal(int) { termination_requested = 1; }
+extern "C" void OnTerminationSignal(int) {
+  termination_requested = 1;
+}
 
 class PosixProcesses : public Processes {
  public:
@@ -30,7 +32,8 @@ class PosixProcesses : public Processes {
     const char* shell = std::getenv("SHELL");
     std::string program = shell && *shell ? shell : "/bin/sh";
     console_->Suspend();
-    struct sigaction ignore {}, old_int {}, old_quit {};
+    struct sigaction ignore {
+    }, old_int{}, old_quit{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGINT, &ignore, &old_int);
     sigaction(SIGQUIT, &ignore, &old_quit);
@@ -67,7 +70,9 @@ class PosixProcesses : public Processes {
 
 }  // namespace
 
-bool PosixTerminationRequested() { return termination_requested != 0; }
+bool PosixTerminationRequested() {
+  return termination_requested != 0;
+}
 
 void InstallPosixSignalHandlers() {
   struct sigaction sa {};

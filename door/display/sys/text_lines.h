@@ -1,11 +1,12 @@
 // Splitting DOS text into lines: CR LF or LF line ends, a ^Z (character 26) ends the text.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
-#include <sys/types.h>
 
 #include "door/display/sys/platform.h"
 

@@ -29,7 +29,8 @@ class PosixCallerLine : public CallerLine {
       out_ = 1;
     } else {
       std::string device;
-      if (auto v = processes_->Getenv("SPLBAY_COM" + std::to_string(settings.port)); v && !v->empty()) {
+      if (auto v = processes_->Getenv("SPLBAY_COM" + std::to_string(settings.port));
+          v && !v->empty()) {
         device = *v;
       } else {
         device = "/dev/ttyS" + std::to_string(settings.port - 1);

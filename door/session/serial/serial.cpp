@@ -10,7 +10,9 @@
 namespace splbay {
 namespace {
 
-bool LineOpen() { return platform.line != nullptr && platform.line->IsOpen(); }
+bool LineOpen() {
+  return platform.line != nullptr && platform.line->IsOpen();
+}
 
 bool Gone() {
   if (platform.processes != nullptr && platform.processes->TerminationRequested()) return true;
@@ -68,7 +70,9 @@ int SerialRead() {
   return c < 0 ? 0 : c;
 }
 
-int SerialNoCarrier() { return Gone() ? 1 : 0; }
+int SerialNoCarrier() {
+  return Gone() ? 1 : 0;
+}
 
 void SerialDtr(int on) {
   if (LineOpen()) platform.line->SetDtr(on != 0);
@@ -87,6 +91,8 @@ void RaiseCarrierLoss() {
   }
 }
 
-bool CarrierLossPending() { return kit.carrier_lost || Gone(); }
+bool CarrierLossPending() {
+  return kit.carrier_lost || Gone();
+}
 
 }  // namespace splbay
