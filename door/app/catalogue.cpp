@@ -1,0 +1,154 @@
+#include "door/app/catalogue.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "door/display/sys/door_error.h"
+#include "door/display/sys/dos_path.h"
+#include "door/display/sys/helpers.h"
+#include "door/state.h"
+
+namespace splbay {
+namespace {
+
+constexpr int kErrOverflow = 6;
+constexpr int kLocSizeOf = 131;
+
+// The pieces of a decimal literal at the start of a text, blanks left out.
+struct Literal {
+  bool negative = false;
+  std::string whole;     // digits before the point
+  std::string fraction;  // digits after it
+  std::string exponent;  // signed digits after E or D, empty when there is none
+};
+
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+Literal ReadLiteral(std::string_view text) {
+  Literal lit;
+  size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < text.size() && text[i] == ' ') ++i;
+  };
+  skip_blanks();
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    lit.negative = text[i] == '-';
+    ++i;
+  }
+  for (skip_blanks(); i < text.size() && IsDigit(text[i]); skip_blanks()) lit.whole += text[i++];
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    for (skip_blanks(); i < text.size() && IsDigit(text[i]); skip_blanks())
+      lit.fraction += text[i++];
+  }
+  if (lit.whole.empty() && lit.fraction.empty()) return Literal{};
+  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
+    size_t j = i + 1;
+    std::string exp;
+    while (j < text.size() && text[j] == ' ') ++j;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exp += text[j++];
+    size_t digits_at = exp.size();
+    for (;;) {
+      while (j < text.size() && text[j] == ' ') ++j;
+      if (j >= text.size() || !IsDigit(text[j])) break;
+      exp += text[j++];
+    }
+    // An exponent letter without digits does not continue the number.
+    if (exp.size() > digits_at) lit.exponent = exp;
+  }
+  return lit;
+}
+
+std::string LiteralText(const Literal& lit) {
+  std::string s = lit.negative ? "-" : "";
+  s += lit.whole.empty() ? "0" : lit.whole;
+  if (!lit.fraction.empty()) s += "." + lit.fraction;
+  if (!lit.exponent.empty()) s += "e" + lit.exponent;
+  return s;
+}
+
+[[noreturn]] void SizeOverflow(const std::string& text) {
+  throw DoorError{kErrOverflow, kLocSizeOf, "size out of range: " + text};
+}
+
+}  // namespace
+
+bool IsVolumeHeader(std::string_view line) {
+  return line.size() >= kVolumeHeaderMark.size() &&
+         line.compare(0, kVolumeHeaderMark.size(), kVolumeHeaderMark) == 0;
+}
+
+std::string VolumeNumberOf(const std::string& line) {
+  return Trim(ColumnsFrom(line, 21));
+}
+
+std::string JoinedSizeWords(const std::string& text) {
+  std::string joined;
+  joined.reserve(text.size());
+  for (char c : text)
+    if (c != ',' && c != ' ') joined += c;
+  return joined;
+}
+
+int64_t SizeOf(const std::string& text) {
+  Literal lit = ReadLiteral(JoinedSizeWords(text));
+  if (lit.whole.empty() && lit.fraction.empty()) return 0;
+  if (lit.fraction.empty() && lit.exponent.empty()) {
+    // Whole numbers are taken digit by digit so that every 64-bit size is exact.
+    size_t first = lit.whole.find_first_not_of('0');
+    if (first == std::string::npos) return 0;
+    uint64_t limit = lit.negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+    uint64_t value = 0;
+    for (size_t i = first; i < lit.whole.size(); ++i) {
+      uint64_t digit = static_cast<uint64_t>(lit.whole[i] - '0');
+      if (value > (limit - digit) / 10) SizeOverflow(text);
+      value = value * 10 + digit;
+    }
+    return lit.negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+  }
+  long double value = std::strtold(LiteralText(lit).c_str(), nullptr);
+  long double rounded = std::nearbyintl(value);  // halves go to the even neighbour
+  if (!(rounded >= -9223372036854775808.0L && rounded < 9223372036854775808.0L)) SizeOverflow(text);
+  return static_cast<int64_t>(rounded);
+}
+
+std::string Columns(const std::string& line, size_t first, size_t count) {
+  if (first < 1 || first > line.size()) return "";
+  return line.substr(first - 1, count);
+}
+
+std::string ColumnsFrom(const std::string& line, size_t first) {
+  return Columns(line, first, std::string::npos);
+}
+
+std::string CataloguePath() {
+  return ResolveDosPath(app.settings.data_dir + "TAPELIST.LST");
+}
+
+void OpenCatalogue(CatalogueScan& scan, int location) {
+  int err = 0;
+  scan.source = platform.files->OpenLines(CataloguePath(), err);
+  if (!scan.source) {
+    throw DoorError{ErrorNumberForErrno(err), location,
+                    "cannot open " + app.settings.data_dir + "TAPELIST.LST"};
+  }
+  scan.line.clear();
+  scan.skipped.clear();
+}
+
+bool NextCatalogueLine(CatalogueScan& scan) {
+  return scan.source && scan.source->NextLine(scan.line);
+}
+
+bool SkipCatalogueLine(CatalogueScan& scan) {
+  return scan.source && scan.source->NextLine(scan.skipped);
+}
+
+void CloseCatalogue(CatalogueScan& scan) {
+  scan.source.reset();
+}
+
+}  // namespace splbay

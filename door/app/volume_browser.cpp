@@ -1,0 +1,173 @@
+#include "door/app/volume_browser.h"
+
+#include "door/app/catalogue.h"
+#include "door/app/catalogue_commands.h"
+#include "door/app/main_menu.h"
+#include "door/app/restore_request.h"
+#include "door/display/display_text.h"
+#include "door/display/sys/door_error.h"
+#include "door/display/sys/dos_path.h"
+#include "door/display/sys/helpers.h"
+#include "door/session/get_input.h"
+#include "door/state.h"
+
+namespace splbay {
+namespace {
+
+constexpr int kLocViewVolume = 141;
+constexpr int kLocVolumeFile = 142;
+constexpr int kPageLines = 22;
+
+// Shows one listing line and, when it fills the page, pauses and says what the caller chose.
+ListingAction ShowListingLine(const std::string& text, double& page_count) {
+  DisplayText(text, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+  if (page_count == kPageLines) return ListingPause(page_count);
+  return ListingAction::kGoOn;
+}
+
+}  // namespace
+
+std::string ListingLine(const std::string& line, const std::string& volume_text) {
+  return Columns(line, 1, 12) + "`" + Columns(line, 15, 13) + "` " + "|  " + Columns(line, 29, 11) +
+         "|   @ VOLUME# @" + volume_text;
+}
+
+bool IsPlainVolumeToken(const std::string& text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                 c == '-' || c == '.';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+void ShowBadVolumeNotice() {
+  ClearToEol(23, 1, 0);
+  ShowNotice("     %}    Bad volume number or volume does not exist?}               ", kRule67, 12);
+  PressEnter();
+}
+
+void IsVolumeLockedOut() {
+  app.volume_value = static_cast<float>(ReadDecimalNumber(app.volume_text));
+  const std::string& closed = app.settings.locked_volumes;
+  if (closed.empty()) return;
+  int words = WordCount(closed);
+  for (int i = 1; i <= words; ++i) {
+    std::string word = UpperCase(Trim(NthWord(closed, i)));
+    app.volume_text = TrimRight(UpperCase(app.volume_text));
+    if (word == app.volume_text) {
+      app.locked = true;
+      return;
+    }
+    app.locked = false;
+  }
+}
+
+ListingAction ListingPause(double& page_count) {
+  page_count = 0;
+  DisplayText("(@<ENTER>@ continue, @<R>@estore @<S>@top, @<N>@on Stop ) ", 12, 0, 0, 0, 23, 1, 0,
+              0, 0, 1);
+  DisplayText("", 12, 0, 0, 0, 22, 0, 0, 0, 0, 1);
+  GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
+  NormaliseAnswer();
+  const std::string& key = kit.input_text;
+  if (key == "N") {
+    page_count = 25;  // past the pause point for the rest of this listing
+  } else if (key == "S") {
+    return ListingAction::kStop;
+  } else if (key == "R") {
+    return ListingAction::kRestore;
+  }
+  return ListingAction::kGoOn;
+}
+
+void VolumePrompt() {
+  DisplayText("(Enter Volume # to View/Restore, ~<ENTER>~ to Quit) ", 14, 0, 0, 0, 23, 1, 0, 0, 0,
+              1);
+  GetInput(5, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+  NormaliseAnswer();
+  app.volume_text = kit.input_text;
+  app.volume_value = static_cast<float>(ReadDecimalNumber(app.volume_text));
+  if (app.volume_text.empty()) return;
+  if (app.volume_value == 0) {
+    ShowBadVolumeNotice();
+    return;
+  }
+  IsVolumeLockedOut();
+  if (app.locked) {
+    app.locked = false;
+    ClearToEol(23, 1, 0);
+    ShowNotice("   %}          That Volume Has Been Locked Out By The SysOp.   }      ", kRule67,
+               12);
+    PressEnter();
+    return;
+  }
+  if (app.settings.restore_mode == "V") {
+    WholeVolumeRestore(app.volume_text);
+    return;
+  }
+  // Only a plain volume number may name the sysop's per-volume file: an answer such as "1\.."
+  // must not open anything outside data_dir.
+  if (IsPlainVolumeToken(app.volume_text) &&
+      !FileMissing(app.settings.data_dir + app.volume_text)) {
+    ShowVolumeFile();
+  } else {
+    ViewVolume();
+  }
+}
+
+void ViewVolume() {
+  CatalogueScan scan;
+  OpenCatalogue(scan, kLocViewVolume);
+  if (app.volume_value > app.settings.highest_volume) {
+    CloseCatalogue(scan);
+    ShowBadVolumeNotice();
+    return;
+  }
+  // Counted across every volume that carries the number, as the pauses have always been.
+  double page_count = 0;
+  while (NextCatalogueLine(scan)) {
+    if (!IsVolumeHeader(scan.line)) continue;
+    std::string number = VolumeNumberOf(scan.line);
+    SkipCatalogueLine(scan);
+    if (number != app.volume_text) continue;
+    ClearScreen(0);
+    while (NextCatalogueLine(scan)) {
+      page_count += 1;
+      // The next header ends the listing and is not looked at again.
+      if (IsVolumeHeader(scan.line)) break;
+      ListingAction action = ShowListingLine(ListingLine(scan.line, app.volume_text), page_count);
+      if (action == ListingAction::kStop) {
+        CloseCatalogue(scan);
+        return;
+      }
+      if (action == ListingAction::kRestore) break;  // the scan still runs to the end
+    }
+  }
+  CloseCatalogue(scan);
+  RestorePrompt();
+}
+
+void ShowVolumeFile() {
+  int err = 0;
+  std::unique_ptr<LineSource> file =
+      platform.files->OpenLines(ResolveDosPath(app.settings.data_dir + app.volume_text), err);
+  if (!file) {
+    throw DoorError{ErrorNumberForErrno(err), kLocVolumeFile,
+                    "cannot open " + app.settings.data_dir + app.volume_text};
+  }
+  double page_count = 0;
+  ClearScreen(0);
+  std::string line;
+  while (file->NextLine(line)) {
+    page_count += 1;
+    ListingAction action = ShowListingLine(line, page_count);
+    if (action == ListingAction::kStop) return;
+    if (action == ListingAction::kRestore) break;
+  }
+  file.reset();
+  RestorePrompt();
+}
+
+}  // namespace splbay

@@ -1,0 +1,153 @@
+// The sysop's screen files: sent raw in blocks (menus, help) or shown page by page (text files).
+#include "door/display/screen_files.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "door/display/display_text.h"
+#include "door/display/local_screen.h"
+#include "door/display/sys/door_error.h"
+#include "door/display/sys/dos_path.h"
+#include "door/display/sys/helpers.h"
+#include "door/session/get_input.h"
+#include "door/session/serial/serial.h"
+#include "door/state.h"
+
+namespace splbay {
+namespace {
+
+constexpr int kLocSendScreen = 361;
+constexpr int kLocShowText = 362;
+constexpr size_t kBlockSize = 256;
+constexpr int kPageLines = 21;
+constexpr size_t kAnimationChunk = 4096;
+constexpr char kEndOfFile = 26;
+
+void NotFoundNotice() {
+  SendNewLines(1);
+  DisplayText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  DelaySeconds(2);
+}
+
+bool IsCallerStopKey(int c) {
+  return c == 'Q' || c == 'q' || c == 'X' || c == 'x' || c == ' ';
+}
+
+// The same bytes on the local console (while it mirrors the session) and to the caller.
+void ShowBoth(std::string_view bytes) {
+  if (session.screen_display) LocalWrite(bytes);
+  if (!session.local_mode) SerialSend(bytes);
+}
+
+std::unique_ptr<LineSource> OpenText(const std::string& path, const std::string& name) {
+  int err = 0;
+  std::unique_ptr<LineSource> source = platform.files->OpenLines(path, err);
+  if (!source) throw DoorError{ErrorNumberForErrno(err), kLocShowText, "cannot open " + name};
+  return source;
+}
+
+// Cursor movement (up, down, right, left, and save position written either way) makes a file
+// an animation that has to reach the terminal in one piece.
+bool MovesCursor(std::string_view line) {
+  for (size_t i = line.find('\x1b'); i != std::string_view::npos; i = line.find('\x1b', i + 1)) {
+    if (i + 2 >= line.size() || line[i + 1] != '[') continue;
+    char c = line[i + 2];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'S') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SendScreenFile(const std::string& name, int pause) {
+  const std::string dos_name = Trim(name);
+  if (!FileCanOpen(dos_name)) {
+    NotFoundNotice();
+    return;
+  }
+  const std::string path = ResolveDosPath(dos_name);
+  int64_t length = 0;
+  int err = platform.files->Size(path, length);
+  if (err != 0)
+    throw DoorError{ErrorNumberForErrno(err), kLocSendScreen, "cannot open " + dos_name};
+
+  LocalSetWindow(1, 25);
+  std::string block;
+  for (int64_t position = 0; position < length;) {
+    if (!session.local_mode && IsCallerStopKey(SerialRead())) break;
+    if (!ReadLocalKey().empty()) break;
+    err = platform.files->ReadAt(path, position, kBlockSize, block);
+    if (err != 0) {
+      LocalSetWindow(1, 23);
+      throw DoorError{ErrorNumberForErrno(err), kLocSendScreen, "cannot read " + dos_name};
+    }
+    if (block.empty()) break;  // the file got shorter while it was shown
+    position += static_cast<int64_t>(block.size());
+    // The end-of-file mark ends the screen; whatever follows it (a SAUCE record) is not shown.
+    size_t mark = block.find(kEndOfFile);
+    bool last = position >= length;
+    if (mark != std::string::npos) {
+      block.resize(mark);
+      last = true;
+    }
+    if (!block.empty()) ShowBoth(block);
+    if (last) break;
+  }
+  LocalSetWindow(1, 23);
+  if (pause == 1) PressEnter();
+}
+
+void ShowTextFile(const std::string& name) {
+  const std::string dos_name = Trim(name);
+  if (!FileCanOpen(dos_name)) {
+    NotFoundNotice();
+    return;
+  }
+  const std::string path = ResolveDosPath(dos_name);
+  ClearScreen(0);
+
+  bool animation = false;
+  std::string line;
+  {
+    std::unique_ptr<LineSource> scan = OpenText(path, dos_name);
+    while (!animation && scan->NextLine(line)) animation = MovesCursor(line);
+  }
+
+  std::unique_ptr<LineSource> text = OpenText(path, dos_name);
+  if (animation) {
+    // Line ends are dropped; the text goes out in pieces so a file of any size can be shown.
+    int64_t lines = 0;
+    std::string joined;
+    while (text->NextLine(line)) {
+      ++lines;
+      joined += line;
+      if (joined.size() >= kAnimationChunk) {
+        ShowBoth(joined);
+        joined.clear();
+      }
+    }
+    if (!joined.empty()) ShowBoth(joined);
+    if (session.screen_display) LocalWrite("\r\n");
+    if (!session.local_mode) SerialSend(std::string_view("\0", 1));
+    output.screen_row = static_cast<int16_t>(std::min<int64_t>(lines, INT16_MAX));
+  } else {
+    int page_lines = 0;
+    while (text->NextLine(line)) {
+      if (session.screen_display) LocalWrite(line + "\r\n");
+      if (!session.local_mode) SerialSend(line + std::string("\0\r\n", 3));
+      ++output.screen_row;
+      output.screen_col = 1;
+      if (++page_lines < kPageLines) continue;
+      page_lines = 0;
+      PressEnterOrStop();
+      if (UpperCase(kit.input_text) == "E") break;
+      ClearScreen(0);
+    }
+  }
+  text.reset();
+  PressEnter();
+}
+
+}  // namespace splbay
