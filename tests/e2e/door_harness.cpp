@@ -250,6 +250,10 @@ Terminal::~Terminal() {
 void Terminal::ReaderLoop() {
   char buf[4096];
   while (!stop_) {
+    if (paused_) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
     pollfd p{read_fd_, POLLIN, 0};
     int r = poll(&p, 1, 20);
     if (r < 0 && errno == EINTR) continue;
@@ -616,8 +620,18 @@ std::string DoorSession::Stderr() const {
   return ss.str();
 }
 
+std::string MainScreenFile() {
+  return "\x1b[1;1fTAPE VAULT MAIN MENU\r\n(F)ind (L)ocate (Q)uit\x1a";
+}
+
+std::string MainScreenSent() {
+  std::string file = MainScreenFile();
+  return file.substr(0, file.size() - 1);
+}
+
 SessionSetup DoorSysSetup(const std::vector<std::string>& door_sys, const DoorConfig& config) {
   SessionSetup setup;
+  setup.files["MainG"] = MainScreenFile();
   setup.files["SPLBAY.DOR"] = config.Text();
   setup.files["DOOR.SYS"] = JoinCrLf(door_sys);
   setup.files["TAPELIST.LST"] = MinimalCatalogue();
@@ -635,6 +649,39 @@ int MinuteOfDay() {
   std::tm tm{};
   localtime_r(&t, &tm);
   return tm.tm_hour * 60 + tm.tm_min;
+}
+
+std::string HhMm(int minute_of_day) {
+  minute_of_day = (minute_of_day % 1440 + 1440) % 1440;
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", minute_of_day / 60, minute_of_day % 60);
+  return buf;
+}
+
+int MinutesBetween(int start_minute, int end_minute) {
+  return (end_minute - start_minute + 1440) % 1440;
+}
+
+void ExpectDoorSysWrittenBack(const std::string& written,
+                              const std::vector<std::string>& started_with, int low, int high) {
+  std::vector<std::string> got;
+  EXPECT_TRUE(SplitCrLf(written, got)) << "not a CR LF text: " << Escaped(written);
+  ASSERT_EQ(got.size(), 52u) << Escaped(written);
+  int left = std::atoi(got[18].c_str());
+  EXPECT_GE(left, low) << "line 19: " << got[18];
+  EXPECT_LE(left, high) << "line 19: " << got[18];
+  EXPECT_EQ(got[18], std::to_string(left)) << "line 19 is a plain number";
+  std::vector<std::string> want = started_with;
+  for (std::string& line : want) {
+    size_t b = line.find_first_not_of(' ');
+    size_t e = line.find_last_not_of(' ');
+    line = b == std::string::npos ? "" : line.substr(b, e - b + 1);
+  }
+  const std::string date = want[16];
+  if (date.size() >= 8)
+    want[16] = date.substr(0, 2) + "-" + date.substr(3, 2) + "-" + date.substr(date.size() - 2);
+  want[18] = got[18];
+  for (size_t i = 0; i < 52; ++i) EXPECT_EQ(got[i], want[i]) << "DOOR.SYS line " << i + 1;
 }
 
 // ---- VtScreen -----------------------------------------------------------------------------------

@@ -119,6 +119,8 @@ class Terminal {
   std::string TakeAll();
 
   void Type(std::string_view keys);
+  // While paused nothing is read, so the door's output backs up as on a stalled modem line.
+  void PauseReading(bool paused) { paused_ = paused; }
   // Closes both ends: for a pty master this hangs the line up.
   void HangUp();
   bool Closed() const { return write_fd_ < 0; }
@@ -136,6 +138,7 @@ class Terminal {
   size_t probe_scan_ = 0;
   bool at_end_ = false;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> paused_{false};
   std::atomic<bool> answer_probe_{true};
   std::atomic<int> probes_answered_{0};
   std::thread reader_;
@@ -236,15 +239,29 @@ class DoorSession {
   DoorProcess door_;
 };
 
-// Files for a plain DOOR.SYS session: the configuration SPLBAY.DOR, DOOR.SYS, TAPELIST.LST.
+// A main menu screen file (MainG), so the menu does not stop for the not-found notice, and the
+// bytes of it that go out (all but its end-of-file mark).
+std::string MainScreenFile();
+std::string MainScreenSent();
+
+// Files for a plain DOOR.SYS session: the configuration SPLBAY.DOR, DOOR.SYS, TAPELIST.LST and
+// the main menu screen.
 SessionSetup DoorSysSetup(const std::vector<std::string>& door_sys = StandardDoorSys(),
                           const DoorConfig& config = DoorConfig{});
 
 // Drives a fresh session through the ANSI probe and the title to the main menu prompt.
 testing::AssertionResult ReachMainMenu(DoorSession& s);
 
-// The minute of the day on the wall clock.
+// The minute of the day on the wall clock, and one as HH:MM.
 int MinuteOfDay();
+std::string HhMm(int minute_of_day);
+// Whole minutes between two readings of MinuteOfDay (across midnight too).
+int MinutesBetween(int start_minute, int end_minute);
+
+// Checks a DOOR.SYS that the door wrote back against the one it started with: 52 CR LF lines,
+// text items as read (trimmed), line 17 with dashes, line 19 (minutes left) within [low, high].
+void ExpectDoorSysWrittenBack(const std::string& written,
+                              const std::vector<std::string>& started_with, int low, int high);
 
 // A terminal emulator that renders what a side received.
 class VtScreen {

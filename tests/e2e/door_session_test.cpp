@@ -13,51 +13,8 @@
 namespace splbay::e2e {
 namespace {
 
-std::string Hhmm(int minute_of_day) {
-  minute_of_day = (minute_of_day % 1440 + 1440) % 1440;
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", minute_of_day / 60, minute_of_day % 60);
-  return buf;
-}
-
-// The lines DOOR.SYS must hold after the door wrote it back, given what it was started with:
-// the text fields as read (trimmed), the last-call date with dashes, the minutes left current.
-std::vector<std::string> ExpectedDoorSysBack(std::vector<std::string> lines, int minutes_left) {
-  for (std::string& line : lines) {
-    size_t b = line.find_first_not_of(' ');
-    size_t e = line.find_last_not_of(' ');
-    line = b == std::string::npos ? "" : line.substr(b, e - b + 1);
-  }
-  const std::string& date = lines[16];
-  lines[16] = date.substr(0, 2) + "-" + date.substr(3, 2) + "-" + date.substr(date.size() - 2);
-  lines[18] = std::to_string(minutes_left);
-  return lines;
-}
-
-// Checks the rewritten DOOR.SYS against the expected lines, allowing the minutes left to be any
-// value in [low, high] (the wall clock may pass a minute boundary during the test).
-void ExpectDoorSysBack(const std::string& written, const std::vector<std::string>& started_with,
-                       int low, int high) {
-  std::vector<std::string> got;
-  EXPECT_TRUE(SplitCrLf(written, got)) << "not a CR LF text: " << Escaped(written);
-  ASSERT_EQ(got.size(), 52u) << Escaped(written);
-  int left = std::atoi(got[18].c_str());
-  EXPECT_GE(left, low) << "line 19: " << got[18];
-  EXPECT_LE(left, high) << "line 19: " << got[18];
-  EXPECT_EQ(got[18], std::to_string(left)) << "line 19 is a plain number";
-  std::vector<std::string> want = ExpectedDoorSysBack(started_with, left);
-  for (size_t i = 0; i < 52; ++i) EXPECT_EQ(got[i], want[i]) << "DOOR.SYS line " << i + 1;
-}
-
-// A main menu screen file, so the menu does not stop for the not-found notice. The last byte of
-// a screen file (its end-of-file mark) never goes out.
-const std::string kMainScreen = "\x1b[1;1fTAPE VAULT MAIN MENU\r\n(F)ind (L)ocate (Q)uit\x1a";
-const std::string kMainScreenSent = kMainScreen.substr(0, kMainScreen.size() - 1);
-
-SessionSetup StandardSetup(std::vector<std::string> door_sys = StandardDoorSys()) {
-  SessionSetup setup = DoorSysSetup(door_sys);
-  setup.files["MainG"] = kMainScreen;
-  return setup;
+SessionSetup StandardSetup(const std::vector<std::string>& door_sys = StandardDoorSys()) {
+  return DoorSysSetup(door_sys);
 }
 
 TEST(DoorSession, DoorSysCallerSeesTitleAndMenuThenQuitsWith254) {
@@ -90,7 +47,7 @@ TEST(DoorSession, DoorSysCallerSeesTitleAndMenuThenQuitsWith254) {
   caller.Type("\r");
   std::string menu;
   ASSERT_TRUE(caller.ReadUntil("> Menu Command? \x1b[0m", 10, &menu));
-  EXPECT_NE(menu.find(kMainScreenSent), std::string::npos) << Escaped(menu);
+  EXPECT_NE(menu.find(MainScreenSent()), std::string::npos) << Escaped(menu);
   EXPECT_EQ(menu.find("\x1a"), std::string::npos) << "the end-of-file mark went out";
   const std::string prompt =
       "\x1b[23;1f\x1b[1;33;40m(\x1b[0m\x1b[1;31;40m 60\x1b[0m"
@@ -131,14 +88,14 @@ TEST(DoorSession, DoorSysCallerSeesTitleAndMenuThenQuitsWith254) {
       << Escaped(goodbye);
   EXPECT_EQ(goodbye.find("ATH1"), std::string::npos) << "Q must not hang the modem up";
 
-  int elapsed = (end_minute - start_minute + 1440) % 1440;
-  ExpectDoorSysBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
+  int elapsed = MinutesBetween(start_minute, end_minute);
+  ExpectDoorSysWrittenBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
 }
 
 TEST(DoorSession, GoodbyeEndsTheCallWith62AndHangsTheModemUp) {
   std::vector<std::string> door_sys = StandardDoorSys();
   int logon = MinuteOfDay() - 7;  // the caller logged on seven minutes ago
-  door_sys[43] = Hhmm(logon);
+  door_sys[43] = HhMm(logon);
   int start_minute = MinuteOfDay();
   DoorSession s(StandardSetup(door_sys));
   ASSERT_TRUE(ReachMainMenu(s));
@@ -167,8 +124,8 @@ TEST(DoorSession, GoodbyeEndsTheCallWith62AndHangsTheModemUp) {
   EXPECT_LT(total, 15);
   s.caller().Settle(0.2, 1);
   EXPECT_EQ(s.caller().TakeAll(), "") << "nothing after the modem command";
-  int elapsed = (MinuteOfDay() - start_minute + 1440) % 1440;
-  ExpectDoorSysBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
+  int elapsed = MinutesBetween(start_minute, MinuteOfDay());
+  ExpectDoorSysWrittenBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
 }
 
 TEST(DoorSession, ScriptedLocalSessionReadsSplbayCfgAndReturnsToDos) {
@@ -180,7 +137,7 @@ TEST(DoorSession, ScriptedLocalSessionReadsSplbayCfgAndReturnsToDos) {
   config.drop_file = "(not read in a local session)";
   setup.files["SPLBAY.CFG"] = config.Text();
   setup.files["TAPELIST.LST"] = MinimalCatalogue();
-  setup.files["MainG"] = kMainScreen;
+  setup.files["MainG"] = MainScreenFile();
   DoorSession s(setup);
   Terminal& console = s.console();
   ASSERT_TRUE(console.ReadUntil("Spool Bay Version 4.3-CMS"));
@@ -226,8 +183,8 @@ TEST(DoorSession, CallerHangingUpAtTheMenuEndsTheDoorWithTheDropFileWritten) {
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 0) << "a lost carrier sets no exit code";
   EXPECT_LT(end.seconds, 2.0) << "the door must notice the hang-up within two seconds";
-  int elapsed = (MinuteOfDay() - start_minute + 1440) % 1440;
-  ExpectDoorSysBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
+  int elapsed = MinutesBetween(start_minute, MinuteOfDay());
+  ExpectDoorSysWrittenBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
   // The sysop is told on the local screen.
   EXPECT_TRUE(s.console().WaitFor("Carrier lost ...", 2)) << Escaped(s.console().Pending());
 }
@@ -264,8 +221,8 @@ TEST(DoorSession, TerminationSignalEndsLikeALostCarrierAndRestoresTheConsole) {
   EXPECT_TRUE(end.exited) << "signal " << end.signal;
   EXPECT_EQ(end.code, 0);
   EXPECT_LT(end.seconds, 2.0);
-  int elapsed = (MinuteOfDay() - start_minute + 1440) % 1440;
-  ExpectDoorSysBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
+  int elapsed = MinutesBetween(start_minute, MinuteOfDay());
+  ExpectDoorSysWrittenBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
   termios after{};
   ASSERT_EQ(tcgetattr(s.console_pty().slave, &after), 0);
   EXPECT_EQ(after.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO))
