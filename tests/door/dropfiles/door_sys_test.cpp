@@ -75,6 +75,7 @@ class DropDoorSys : public DropFileTest {
     session.drop_file_path = "C:\\BBS\\DOOR.SYS";
   }
   void Read(const std::vector<std::string>& lines) {
+    session = SessionRecord{};  // each read starts a fresh session
     Install(Dos(lines));
     ReadDoorSys();
     FinishStartUp();
