@@ -172,7 +172,8 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
 
   output.screen_col = static_cast<int16_t>(std::min(80, output.screen_col + plain_len));
   if (newline) SendNewLines(1);
-  LocalSetColour(15, 0);
+  // The local copy ended with its own reset, exactly as the caller's did; the console's colour
+  // state follows the sequences alone, so nothing more is set here.
   output.echo_raw = false;
 }
 

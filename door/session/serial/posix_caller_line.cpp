@@ -48,6 +48,9 @@ class PosixCallerLine : public CallerLine {
       t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
       t.c_cflag &= ~(CSIZE | PARENB | CRTSCTS);
       t.c_cflag |= CS8 | CREAD;
+      // Closing the port (a refresh, or the end of the door) must never hang the caller up:
+      // only the goodbye drops DTR, on purpose.
+      t.c_cflag &= ~HUPCL;
       if (settings.flow_control == 1 || settings.flow_control == 3) t.c_iflag |= IXON | IXOFF;
       if (settings.flow_control == 2 || settings.flow_control == 3) t.c_cflag |= CRTSCTS;
       t.c_cc[VMIN] = 1;
@@ -66,7 +69,11 @@ class PosixCallerLine : public CallerLine {
 
   void Close() override {
     if (!open_) return;
-    if (have_saved_) tcsetattr(in_, TCSADRAIN, &saved_);
+    if (have_saved_) {
+      termios restore = saved_;
+      restore.c_cflag &= ~HUPCL;
+      tcsetattr(in_, TCSADRAIN, &restore);
+    }
     have_saved_ = false;
     if (!fd_mode_) close(in_);
     in_ = out_ = -1;

@@ -1,0 +1,129 @@
+#include "door/app/main_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <vector>
+
+#include "door/display/local_screen.h"
+#include "door/display/sys/door_error.h"
+#include "door/state.h"
+#include "tests/support/fake_platform.h"
+
+namespace splbay {
+namespace {
+
+using testing::DoorTest;
+
+class MainMenuTest : public DoorTest {
+ protected:
+  MainMenuTest() {
+    RemoteSession();
+    session.drop_kind = 3;
+    session.drop_file_path = "DOOR.SYS";
+    session.minutes_left = 9;
+    clock.Set(12, 0, 0);
+    session.door_start_minute = 12 * 60;
+    session.logon_minute = 12 * 60;
+    session.minutes_at_start = 9;
+    files.files["Main"] = "MENU";
+    files.files["MainG"] = "COLOUR MENU";
+  }
+  // Answers each menu prompt with the next key (keys typed earlier would stop the menu's screen
+  // file, as a waiting key does).
+  void AnswerMenu(std::vector<std::string> keys) {
+    line.on_send = [this, keys, n = size_t{0}](std::string_view sent) mutable {
+      if (n < keys.size() && (sent.find("Menu Command? ") != std::string_view::npos ||
+                              sent.find("Press (") != std::string_view::npos))
+        line.Type(keys[n++]);
+    };
+  }
+  int Run() {
+    try {
+      MainMenu();
+    } catch (const ProgramEnd& end) {
+      return end.exit_code;
+    }
+    return -1;
+  }
+};
+
+TEST_F(MainMenuTest, PromptShowsTheMinutesLeft) {
+  AnswerMenu({"q"});
+  EXPECT_EQ(Run(), 254);
+  EXPECT_NE(line.sent.find("MENU"), std::string::npos);
+  EXPECT_NE(
+      line.sent.find("\x1b[23;1f\x1b[1;33;40m(\x1b[0m\x1b[1;31;40m 9\x1b[0m\x1b[1;33;40m min. "
+                     "left ) > Menu Command? \x1b[0m"),
+      std::string::npos);
+}
+
+TEST_F(MainMenuTest, QuitAndGoodbye) {
+  struct {
+    const char* key;
+    int code;
+    const char* said;
+  } cases[] = {{"Q", 254, "Thank you for using"},
+               {"q", 254, "Please wait while"},
+               {"g", 62, "ATH1\r\n"},
+               {"G", 62, "Thanks for calling, JOHN!"}};
+  for (const auto& c : cases) {
+    line.sent.clear();
+    kit.exit_in_progress = false;
+    session.logoff_requested = 0;
+    kit.carrier_armed = true;
+    line.Open(LineSettings{});
+    AnswerMenu({c.key});
+    EXPECT_EQ(Run(), c.code) << c.key;
+    EXPECT_NE(line.sent.find(c.said), std::string::npos) << c.key;
+  }
+}
+
+TEST_F(MainMenuTest, InvalidEntryNamesTheCallerAndShowsTheMenuAgain) {
+  app.colour_suffix = "G";
+  AnswerMenu({"Z", "\r", "Q"});
+  EXPECT_EQ(Run(), 254);
+  EXPECT_NE(line.sent.find("Invalid Entry JOHN, Please try again."), std::string::npos);
+  size_t first = line.sent.find("COLOUR MENU");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(line.sent.find("COLOUR MENU", first + 1), std::string::npos);
+}
+
+TEST_F(MainMenuTest, KeyboardTimeout) {
+  // Nothing typed: the inactivity limit ends the door in the same second as the prompt's own
+  // limit, and comes first; it sets no exit code of its own.
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos);
+}
+
+TEST_F(MainMenuTest, MinusOneTypedActsAsTheTimeout) {
+  kit.input_text = " -1 ";
+  EXPECT_THROW(NormaliseAnswer(), ProgramEnd);
+  EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes..."), std::string::npos);
+  EXPECT_EQ(kit.exit_code, 254);
+  kit.input_text = " q ";
+  ResetState();
+  RemoteSession();
+  kit.input_text = " q ";
+  NormaliseAnswer();
+  EXPECT_EQ(kit.input_text, "Q");
+}
+
+TEST_F(MainMenuTest, NoticeFrame) {
+  EXPECT_EQ(kRule67.size(), 67u);
+  EXPECT_EQ(kRule80.size(), 80u);
+  EXPECT_EQ(kRule67[3], '\xe9');
+  EXPECT_EQ(kRule80[76], '\xe9');
+  ShowNotice("%}HELLO}", kRule67, 12);
+  EXPECT_NE(line.sent.find("\x1b[12;6f\x1b[0;31;46m---\xe9"), std::string::npos);
+  EXPECT_NE(line.sent.find("\x1b[13;37f"), std::string::npos);  // "HELLO" centred
+  EXPECT_NE(line.sent.find("\x1b[14;6f"), std::string::npos);
+}
+
+TEST_F(MainMenuTest, MinutesText) {
+  session.minutes_left = 120;
+  EXPECT_EQ(MinutesText(), " 120");
+}
+
+}  // namespace
+}  // namespace splbay

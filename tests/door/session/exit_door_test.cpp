@@ -1,0 +1,142 @@
+#include "door/session/exit_door.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "door/display/local_screen.h"
+#include "door/display/sys/door_error.h"
+#include "door/state.h"
+#include "tests/support/fake_platform.h"
+
+namespace splbay {
+namespace {
+
+using testing::DoorTest;
+
+class ExitDoorTest : public DoorTest {
+ protected:
+  ExitDoorTest() {
+    RemoteSession();
+    kit.board_name = "Sample BBS";
+    session.drop_kind = 3;
+    session.drop_file_path = "DOOR.SYS";
+    session.minutes_used = 7;
+  }
+  int Exit(const std::string& mode) {
+    try {
+      ExitDoor(mode);
+    } catch (const ProgramEnd& end) {
+      return end.exit_code;
+    }
+    ADD_FAILURE() << "ExitDoor returned";
+    return -1;
+  }
+};
+
+TEST_F(ExitDoorTest, BackToTheBbsWithGoodbyeTexts) {
+  kit.exit_code = 254;
+  EXPECT_EQ(Exit("y"), 254);
+  EXPECT_NE(
+      line.sent.find("\x1b[1;33;40mThank you for using \x1b[0m\x1b[1;31;40mSpool Bay 4.3-CMS"),
+      std::string::npos);
+  EXPECT_NE(line.sent.find("Please wait while \x1b[0m\x1b[1;35;40mSample BBS"), std::string::npos);
+  EXPECT_EQ(line.sent.find("ATH1"), std::string::npos);
+  EXPECT_EQ(line.closes, 1);
+  EXPECT_TRUE(files.files.count("DOOR.SYS"));  // written back
+}
+
+TEST_F(ExitDoorTest, PlainCallerGetsTextsCentredByHand) {
+  session.ansi = 0;
+  Exit("Y");
+  // "Thank YOU FOR USING Spool Bay 4.3-CMS" is 37 long: (80 - 37) / 2 = 21.5 -> 22 (to even)
+  EXPECT_NE(line.sent.find("\r\n" + std::string(22, ' ') + "Thank you for using Spool Bay"),
+            std::string::npos);
+  // "PLEASE WAIT WHILE Sample BBS RELOADS." is 37 long as well
+  EXPECT_NE(line.sent.find(std::string(22, ' ') + "Please wait while Sample BBS reloads."),
+            std::string::npos);
+}
+
+TEST_F(ExitDoorTest, MarginRoundsHalvesToEven) {
+  session.ansi = 0;
+  kit.door_title = "THIRTEEN CHAR";  // 33-character reference text: 47 / 2 = 23.5 -> 24
+  Exit("Y");
+  EXPECT_NE(line.sent.find(std::string(24, ' ') + "Thank you for using THIRTEEN CHAR"),
+            std::string::npos);
+}
+
+TEST_F(ExitDoorTest, GoodbyeHangsUpAndSetsTheCodeByKind) {
+  struct {
+    int kind;
+    int code;
+  } cases[] = {{3, 62}, {4, 1}, {8, 1}, {1, 62}};
+  for (const auto& c : cases) {
+    ResetState();
+    RemoteSession();
+    session.drop_kind = static_cast<int16_t>(c.kind);
+    session.minutes_used = 7;
+    line.sent.clear();
+    line.dtr_log.clear();
+    kit.exit_code = 254;
+    // The writers of the other kinds need their files; only the exit path matters here.
+    try {
+      ExitDoor("g");
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, c.code) << c.kind;
+    } catch (const DoorError&) {
+      EXPECT_NE(c.kind, 3) << "DOOR.SYS must be written";
+      continue;
+    }
+    EXPECT_EQ(session.logoff_requested, 1);
+    EXPECT_NE(line.sent.find("Minutes Used: 7"), std::string::npos);
+    EXPECT_NE(line.sent.find("Thanks for calling, JOHN!"), std::string::npos);
+    EXPECT_EQ(line.sent.substr(line.sent.size() - 6), "ATH1\r\n");
+    EXPECT_EQ(line.dtr_log, (std::vector<bool>{false, true}));
+    EXPECT_EQ(line.sent.find("Thank you for using"), std::string::npos);
+  }
+}
+
+TEST_F(ExitDoorTest, SilentReturnKeepsTheCode) {
+  kit.exit_code = 255;
+  EXPECT_EQ(Exit("N"), 255);
+  EXPECT_EQ(line.sent, "");
+  EXPECT_EQ(clock.slept, 0);
+}
+
+TEST_F(ExitDoorTest, LocalStartOnlySaysReturning) {
+  ResetState();
+  LocalSession();
+  EXPECT_EQ(Exit("G"), 0);
+  EXPECT_NE(console.output.find("Returning you to DOS"), std::string::npos);
+  EXPECT_EQ(console.output.find("Thanks for calling"), std::string::npos);
+  EXPECT_EQ(files.files.size(), 0u);
+}
+
+TEST_F(ExitDoorTest, DropFileSaysLocalNoHangUp) {
+  session.local_mode = 1;
+  kit.port_opened = false;
+  EXPECT_EQ(Exit("G"), 62);
+  EXPECT_NE(console.output.find("Thanks for calling, JOHN!"), std::string::npos);
+  EXPECT_EQ(line.dtr_log.size(), 0u);
+  EXPECT_EQ(clock.slept, 0);
+  EXPECT_TRUE(files.files.count("DOOR.SYS"));
+}
+
+TEST_F(ExitDoorTest, NoReaderRanShowsTheWriteError) {
+  session.drop_kind = 0;
+  EXPECT_EQ(Exit("N"), 0);
+  EXPECT_NE(LocalRowText(20).find("Error writing System File!!"), std::string::npos);
+  EXPECT_EQ(clock.slept, 4);
+}
+
+TEST_F(ExitDoorTest, CarrierLostDuringTheGoodbyeEndsWithoutWritingTwice) {
+  line.on_send = [&](std::string_view sent) {
+    if (sent.find("Minutes Used") != std::string_view::npos) line.carrier = false;
+  };
+  Exit("G");
+  EXPECT_EQ(line.sent.find("ATH1"), std::string::npos);
+  EXPECT_EQ(line.closes, 1);
+}
+
+}  // namespace
+}  // namespace splbay

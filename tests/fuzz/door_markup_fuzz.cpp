@@ -1,0 +1,48 @@
+// Fuzzes the colour markup renderer and the whole output step behind it.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "door/display/display_text.h"
+#include "door/display/local_screen.h"
+#include "door/state.h"
+#include "tests/support/fake_platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace splbay;
+  if (size < 4) return 0;
+  int fg = data[0] % 40 - 4;
+  int bg = data[1] % 20 - 2;
+  int flags = data[2];
+  int row = data[3] % 30;
+  std::string text(reinterpret_cast<const char*>(data + 4), size - 4);
+
+  splbay::testing::FakeClock clock;
+  splbay::testing::FakeFileSystem files;
+  splbay::testing::FakeProcesses processes;
+  splbay::testing::FakeConsole console;
+  splbay::testing::FakeCallerLine line;
+  platform = Platform{&clock, &files, &processes, &console, &line};
+  ResetState();
+  ResetLocalScreen();
+  line.Open(LineSettings{});
+  session.ansi = (flags & 1) ? -1 : 0;
+  session.colour = (flags & 2) ? -1 : 0;
+  session.screen_display = -1;
+
+  RenderedText r = RenderMarkup(text, fg, bg, flags & 4, flags & 8, flags & 16);
+  if (!(flags & 8) && r.plain != text) __builtin_trap();
+  if (r.plain.size() > text.size()) __builtin_trap();
+
+  DisplayText(text, fg, bg, flags & 4, flags & 32, row, data[3] % 90, flags & 64,
+              flags & 128 ? 1 : 0, 0, flags & 8);
+  if (output.screen_row < 1 || output.screen_row > 23 || output.screen_col < 1 ||
+      output.screen_col > 80)
+    __builtin_trap();
+  // The local copy is what the caller got, apart from the caller's bell.
+  std::string sent = line.sent;
+  if (!sent.empty() && sent.back() == '\a' && (flags & 32)) sent.pop_back();
+  if (console.output.find(sent.substr(0, sent.find("\r\n"))) == std::string::npos) __builtin_trap();
+  platform = Platform{};
+  return 0;
+}
