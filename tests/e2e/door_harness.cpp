@@ -545,7 +545,14 @@ double DoorProcess::CpuMillis() const {
 // ---- DoorSession --------------------------------------------------------------------------------
 
 DoorSession::DoorSession(const SessionSetup& setup) {
-  for (const auto& [name, content] : setup.files) dir_.Write(name, content);
+  door_dir_ = setup.shared_dir.empty() ? dir_.dir() : setup.shared_dir;
+  for (const auto& [name, content] : setup.files) {
+    std::filesystem::path p = door_dir_ + "/" + name;
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out) ADD_FAILURE() << "cannot write " << p;
+  }
   std::string drive_c = dir_.root() + "/drive_c";
   std::filesystem::create_directories(drive_c + "/RESTORE");
 
@@ -567,7 +574,7 @@ DoorSession::DoorSession(const SessionSetup& setup) {
 
   DoorProcess::Options o;
   o.args = setup.args;
-  o.cwd = dir_.dir();
+  o.cwd = door_dir_;
   o.env = env;
   o.stderr_path = dir_.StderrLog();
   int child_in = -1, child_out = -1;

@@ -207,6 +207,9 @@ struct SessionSetup {
   enum class Console { kPty, kPipe } console = Console::kPty;
   bool answer_probe = true;
   std::vector<std::string> env;  // more "NAME=value" entries
+  // Run in this existing directory instead of a fresh one (several nodes sharing one directory);
+  // `files` are then written there.
+  std::string shared_dir;
 };
 
 // A door run with both of its far ends. Starting it creates the directory, the ptys and the
@@ -217,6 +220,8 @@ class DoorSession {
   ~DoorSession();
 
   ScratchDir& dir() { return dir_; }
+  // The door's current directory: the scratch directory's, or the shared one.
+  const std::string& door_dir() const { return door_dir_; }
   Terminal& caller() { return *caller_; }
   Terminal& console() { return *console_; }
   DoorProcess& door() { return door_; }
@@ -230,6 +235,7 @@ class DoorSession {
 
  private:
   ScratchDir dir_;
+  std::string door_dir_;
   Pty caller_pty_;
   Pty console_pty_;
   int pipe_in_write_ = -1;
