@@ -14,9 +14,9 @@ constexpr int kVolumeTrailer = 3;
 
 constexpr std::string_view kStars = "************";
 constexpr std::string_view kDirMark = "<DIR>";
-constexpr std::size_t kDirColumn = 19;     // column 20, zero-based
-constexpr std::size_t kNameWidth = 15;     // volume name: columns 1 to 15
-constexpr std::size_t kSizeColumn = 59;    // volume size: column 60 to the end
+constexpr std::size_t kDirColumn = 19;   // column 20, zero-based
+constexpr std::size_t kNameWidth = 15;   // volume name: columns 1 to 15
+constexpr std::size_t kSizeColumn = 59;  // volume size: column 60 to the end
 constexpr std::size_t kShortestVolume = 58;
 
 // Reads the listing the way a sequential text file is read: a line ends at
@@ -53,7 +53,9 @@ void WriteCatalogueLine(std::ostream& catalogue, std::string_view head, std::str
   catalogue << head << tail << "\r\n";
 }
 
-void ShowLine(std::ostream& screen, std::string_view line) { screen << line << '\n'; }
+void ShowLine(std::ostream& screen, std::string_view line) {
+  screen << line << '\n';
+}
 
 bool IsDirectoryEntry(std::string_view line) {
   return line.size() >= kDirColumn + kDirMark.size() &&
