@@ -1,0 +1,25 @@
+// Fuzz target: USERINFO.DAT read after the DOOR.SYS of its directory, as start-up does, and
+// written back at exit.
+#include <vector>
+
+#include "tests/door/dropfiles/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace splbay;
+  namespace fz = splbay::testing;
+  fz::FuzzPlatform fake;
+  std::vector<std::string> door(52, "");
+  door[0] = "COM1:";
+  door[1] = "14400";
+  door[9] = "JOHN DOE";
+  door[18] = "45";
+  fake.files.files["c/BBS/DOOR.SYS"] = JoinDosLines(door.data(), door.size());
+  fake.files.files["c/BBS/USERINFO.DAT"] = fz::FuzzBytes(data, size);
+  fz::FuzzReadAndWriteBack([] {
+    session.drop_file_path = "C:\\BBS\\DOOR.SYS";
+    ReadDoorSys();
+    session.drop_file_path = "C:\\BBS\\USERINFO.DAT";
+    ReadUserinfoDat();
+  });
+  return 0;
+}
