@@ -9,7 +9,8 @@ if [ ! -x "$root/build/splbay" ] || [ -n "$(find "$root/door" -newer "$root/buil
     exit 1
   fi
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  ninja -C "$root/build" splbay >/dev/null
+  ninja -C "$root/build" splbay | grep -v "^\[" || true
+  [ -x "$root/build/splbay" ]
 fi
 scratch=${SPLBAY_SCRATCH:-$root/scratch/library}
 rm -rf "$scratch"

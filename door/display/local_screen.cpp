@@ -406,7 +406,8 @@ void LocalScreenStart() {
 
 void LocalScreenEnd() {
   if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal()) return;
-  platform.console->Write("\x1b[r\x1b[0m\x1b[?25h\x1b[25;1H\r\n");
+  // The status rows go; the sysop's shell prompt comes back below the session's last words.
+  platform.console->Write("\x1b[r\x1b[0m\x1b[24;1H\x1b[J\x1b[?25h");
 }
 
 void DrawBigText(const std::string& text, const std::string& fill, int row, int col,
