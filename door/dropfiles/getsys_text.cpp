@@ -17,22 +17,23 @@ namespace splbay {
 
 namespace {
 
-// Reads the drop file's lines into the kept lines and hands back an accessor by line number.
-class DropLines {
- public:
-  DropLines(size_t count, bool trim, int location) : location_(location) {
-    drop_records.lines = ReadDropLines(session.drop_file_path, count, trim, location);
-  }
-  const std::string& operator[](size_t n) const { return drop_records.lines.at(n - 1); }
-  int16_t Int16(size_t n) const { return NumberToInt16((*this)[n], location_); }
-  int32_t Int32(size_t n) const { return NumberToInt32((*this)[n], location_); }
-  // A line the door only carries, kept as the number it stands for.
-  void KeepNumber16(size_t n) const { drop_records.lines.at(n - 1) = NumberText(Int16(n)); }
-  void KeepNumber32(size_t n) const { drop_records.lines.at(n - 1) = NumberText(Int32(n)); }
-
- private:
-  int location_;
-};
+// Line n (from 1) of the drop file as the reader kept it.
+const std::string& Line(size_t n) {
+  return CarriedLine(n);
+}
+int16_t LineInt16(size_t n, int location) {
+  return NumberToInt16(Line(n), location);
+}
+int32_t LineInt32(size_t n, int location) {
+  return NumberToInt32(Line(n), location);
+}
+// A line the door only carries, kept as the number it stands for.
+void KeepLineNumber16(size_t n, int location) {
+  SetCarriedLine(n, NumberText(LineInt16(n, location)));
+}
+void KeepLineNumber32(size_t n, int location) {
+  SetCarriedLine(n, NumberText(LineInt32(n, location)));
+}
 
 bool Contains(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
@@ -64,112 +65,115 @@ std::string TwoDigits(int n) {
 void ReadDoorSys() {
   session.drop_kind = kDropDoorSys;
   CheckDropFile(session.drop_file_path, kLocDoorSys);
-  DropLines l(52, true, kLocDoorSys);
-  session.com_port_text = l[1];
-  session.door_baud_text = l[2];
-  session.baud_text = l[2];
-  session.com_port = PortNumber(l[1], true, true);
+  constexpr int loc = kLocDoorSys;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 52, true, loc);
+  session.com_port_text = Line(1);
+  session.door_baud_text = Line(2);
+  session.baud_text = Line(2);
+  session.com_port = PortNumber(Line(1), true, true);
   if (session.com_port == 0) session.baud_text = "LOCAL";
-  session.parity = l.Int16(3);
-  session.node = l.Int16(4);
-  session.dte_rate = l[5];
-  session.screen_display = YesNoFlag(l[6]);
-  session.printer = YesNoFlag(l[7]);
-  session.page_bell = YesNoFlag(l[8]);
-  session.caller_alarm = YesNoFlag(l[9]);
-  session.caller_name = l[10];
-  session.city = l[11];
-  session.home_phone = l[12];
-  session.data_phone = l[13];
-  session.password = l[14];
-  session.security_level = l.Int32(15);
-  session.times_on = l.Int16(16);
-  session.last_call_date = Mid(l[17], 1, 2) + "-" + Mid(l[17], 4, 2) + "-" + Right(l[17], 2);
-  session.seconds_left_text = l[18];
-  session.minutes_at_start = l.Int16(19);
-  session.graphics_text = l[20];
-  session.colour = l[20] == "GR" ? -1 : 0;
-  session.page_length = l.Int16(21);
-  session.expert_mode = l[22];
-  session.conferences = l[23];
-  session.conference = l[24];
-  session.expiration_date = l[25];
-  session.user_record = l.Int16(26);
-  session.protocol = l[27];
-  session.uploads = l.Int32(28);
-  session.downloads = l.Int32(29);
-  session.daily_k_used = l.Int32(30);
-  session.daily_k_limit = l.Int32(31);
-  session.birth_date = l[32];
-  session.main_dir = l[33];
-  session.gen_dir = l[34];
-  session.bbs_sysop_name = l[35];
-  session.alias = l[36];
-  session.event_time = l[37];
-  session.error_corrected = l[38] == "Y" ? 1 : 0;
-  session.ansi_ng_text = l[39];
-  session.record_locking = l[40];
-  session.default_colour = l.Int16(41);
-  session.time_credit = l.Int16(42);
-  session.last_scan_date = l[43];
-  session.logon_time = l[44];
-  session.logon_minute = MinuteOfDay(l[44]);
-  session.last_call_time = l[45];
-  session.max_daily_files = l.Int16(46);
-  session.files_today = l.Int32(47);
-  session.k_uploaded = l.Int32(48);
-  session.k_downloaded = l.Int32(49);
-  session.comment = l[50];
-  session.doors_opened = l.Int16(51);
-  session.messages_left = l.Int16(52);
+  session.parity = LineInt16(3, loc);
+  session.node = LineInt16(4, loc);
+  session.dte_rate = Line(5);
+  session.screen_display = YesNoFlag(Line(6));
+  session.printer = YesNoFlag(Line(7));
+  session.page_bell = YesNoFlag(Line(8));
+  session.caller_alarm = YesNoFlag(Line(9));
+  session.caller_name = Line(10);
+  session.city = Line(11);
+  session.home_phone = Line(12);
+  session.data_phone = Line(13);
+  session.password = Line(14);
+  session.security_level = LineInt32(15, loc);
+  session.times_on = LineInt16(16, loc);
+  session.last_call_date =
+      Mid(Line(17), 1, 2) + "-" + Mid(Line(17), 4, 2) + "-" + Right(Line(17), 2);
+  session.seconds_left_text = Line(18);
+  session.minutes_at_start = LineInt16(19, loc);
+  session.graphics_text = Line(20);
+  session.colour = Line(20) == "GR" ? -1 : 0;
+  session.page_length = LineInt16(21, loc);
+  session.expert_mode = Line(22);
+  session.conferences = Line(23);
+  session.conference = Line(24);
+  session.expiration_date = Line(25);
+  session.user_record = LineInt16(26, loc);
+  session.protocol = Line(27);
+  session.uploads = LineInt32(28, loc);
+  session.downloads = LineInt32(29, loc);
+  session.daily_k_used = LineInt32(30, loc);
+  session.daily_k_limit = LineInt32(31, loc);
+  session.birth_date = Line(32);
+  session.main_dir = Line(33);
+  session.gen_dir = Line(34);
+  session.bbs_sysop_name = Line(35);
+  session.alias = Line(36);
+  session.event_time = Line(37);
+  session.error_corrected = Line(38) == "Y" ? 1 : 0;
+  session.ansi_ng_text = Line(39);
+  session.record_locking = Line(40);
+  session.default_colour = LineInt16(41, loc);
+  session.time_credit = LineInt16(42, loc);
+  session.last_scan_date = Line(43);
+  session.logon_time = Line(44);
+  session.logon_minute = MinuteOfDay(Line(44));
+  session.last_call_time = Line(45);
+  session.max_daily_files = LineInt16(46, loc);
+  session.files_today = LineInt32(47, loc);
+  session.k_uploaded = LineInt32(48, loc);
+  session.k_downloaded = LineInt32(49, loc);
+  session.comment = Line(50);
+  session.doors_opened = LineInt16(51, loc);
+  session.messages_left = LineInt16(52, loc);
   if (session.logon_time.empty()) SetLogonToNow();
 }
 
 void ReadCallinfoBbs() {
   session.drop_kind = kDropCallinfoBbs;
   CheckDropFile(session.drop_file_path, kLocCallinfo);
-  DropLines l(36, true, kLocCallinfo);
-  session.caller_name = l[1];
+  constexpr int loc = kLocCallinfo;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 36, true, loc);
+  session.caller_name = Line(1);
   static const std::array<const char*, 6> kSpeeds = {"2400", "300",   "1200",
                                                      "9600", "19200", "LOCAL"};
-  session.baud_text = l[2];
-  if (l[2].size() == 1 && l[2][0] >= '0' && l[2][0] <= '5')
-    session.baud_text = kSpeeds[l[2][0] - '0'];
-  session.city = l[3];
-  session.security_level = l.Int32(4);
-  session.minutes_at_start = l.Int16(5);
-  session.graphics_text = l[6];
-  session.colour = l[6] == "COLOR" ? -1 : 0;
-  session.password = l[7];
-  session.user_record = l.Int16(8);
-  session.minutes_used = l.Int16(9);
-  session.logon_time = Trim(Left(l[11], 5));
+  session.baud_text = Line(2);
+  if (Line(2).size() == 1 && Line(2)[0] >= '0' && Line(2)[0] <= '5')
+    session.baud_text = kSpeeds[Line(2)[0] - '0'];
+  session.city = Line(3);
+  session.security_level = LineInt32(4, loc);
+  session.minutes_at_start = LineInt16(5, loc);
+  session.graphics_text = Line(6);
+  session.colour = Line(6) == "COLOR" ? -1 : 0;
+  session.password = Line(7);
+  session.user_record = LineInt16(8, loc);
+  session.minutes_used = LineInt16(9, loc);
+  session.logon_time = Trim(Left(Line(11), 5));
   session.logon_minute = MinuteOfDay(session.logon_time);
-  session.conferences = l[12];
-  session.files_today = l.Int32(13);
-  session.daily_k_limit = l.Int32(14);
-  session.daily_k_used = l.Int32(15);
-  l.KeepNumber32(16);
-  session.home_phone = l[17];
-  session.last_call_date = Left(l[18], 8);
+  session.conferences = Line(12);
+  session.files_today = LineInt32(13, loc);
+  session.daily_k_limit = LineInt32(14, loc);
+  session.daily_k_used = LineInt32(15, loc);
+  KeepLineNumber32(16, loc);
+  session.home_phone = Line(17);
+  session.last_call_date = Left(Line(18), 8);
   std::replace(session.last_call_date.begin(), session.last_call_date.end(), '/', '-');
-  session.expert_mode = l[19];
-  session.protocol = l[20];
-  session.last_scan_date = l[21];
-  session.times_on = l.Int16(22);
-  session.page_length = l.Int16(23);
-  session.uploads = l.Int32(25);
-  session.downloads = l.Int32(26);
-  if (UpperCase(l[28]) == "LOCAL") session.baud_text = "LOCAL";
-  session.com_port_text = l[29];
-  session.com_port = PortNumber(l[29], false, true);
+  session.expert_mode = Line(19);
+  session.protocol = Line(20);
+  session.last_scan_date = Line(21);
+  session.times_on = LineInt16(22, loc);
+  session.page_length = LineInt16(23, loc);
+  session.uploads = LineInt32(25, loc);
+  session.downloads = LineInt32(26, loc);
+  if (UpperCase(Line(28)) == "LOCAL") session.baud_text = "LOCAL";
+  session.com_port_text = Line(29);
+  session.com_port = PortNumber(Line(29), false, true);
   if (session.com_port == 0) session.baud_text = "LOCAL";
-  session.birth_date = l[30];
+  session.birth_date = Line(30);
   session.node = 1;
-  if (!l[31].empty()) session.dte_rate = l[31];
-  if (Contains(l[33], "MNP")) session.error_corrected = -1;
-  if (!l[35].empty()) {
-    session.node = l.Int16(35);
+  if (!Line(31).empty()) session.dte_rate = Line(31);
+  if (Contains(Line(33), "MNP")) session.error_corrected = -1;
+  if (!Line(35).empty()) {
+    session.node = LineInt16(35, loc);
     if (session.node <= 0) session.node = 1;
   }
   session.screen_display = -1;
@@ -178,43 +182,45 @@ void ReadCallinfoBbs() {
 void ReadUserinfoDat() {
   session.drop_kind = kDropUserinfoDat;
   CheckDropFile(session.drop_file_path, kLocUserinfo);
-  DropLines l(19, true, kLocUserinfo);
-  session.caller_name = l[1];
-  session.baud_text = l[2];
-  session.ansi_ng_text = l[4];
-  session.error_corrected = l[5] == "Y" ? 1 : 0;
-  session.logon_time = Trim(Left(l[6], 5));
+  constexpr int loc = kLocUserinfo;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 19, true, loc);
+  session.caller_name = Line(1);
+  session.baud_text = Line(2);
+  session.ansi_ng_text = Line(4);
+  session.error_corrected = Line(5) == "Y" ? 1 : 0;
+  session.logon_time = Trim(Left(Line(6), 5));
   session.logon_minute = MinuteOfDay(session.logon_time);
-  session.minutes_at_start = l.Int16(8);
-  session.last_conference = l.Int16(10);
-  l.KeepNumber16(11);
-  l.KeepNumber16(13);
-  session.alias = l[15];
-  l.KeepNumber32(17);
-  l.KeepNumber32(18);
-  session.last_scan_date = l[19];
+  session.minutes_at_start = LineInt16(8, loc);
+  session.last_conference = LineInt16(10, loc);
+  KeepLineNumber16(11, loc);
+  KeepLineNumber16(13, loc);
+  session.alias = Line(15);
+  KeepLineNumber32(17, loc);
+  KeepLineNumber32(18, loc);
+  session.last_scan_date = Line(19);
 }
 
 void ReadChainTxt() {
   session.drop_kind = kDropChainTxt;
   CheckDropFile(session.drop_file_path, kLocChain);
-  DropLines l(29, true, kLocChain);
-  session.caller_name = l[3];
-  session.last_call_date = l[8];
-  session.security_level = l.Int32(11);
-  session.colour = Contains(l[14], "1") ? -1 : 0;
-  session.minutes_at_start = SecondsToMinutes(l.Int32(16), kLocChain);
-  session.baud_text = Contains(l[20], "KB") ? "LOCAL" : l[20];
-  session.com_port = l.Int16(21);
-  session.minutes_used = SecondsToMinutes(l.Int32(25), kLocChain);
-  session.uploads = l.Int32(27);
-  session.downloads = l.Int32(29);
+  constexpr int loc = kLocChain;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 29, true, loc);
+  session.caller_name = Line(3);
+  session.last_call_date = Line(8);
+  session.security_level = LineInt32(11, loc);
+  session.colour = Contains(Line(14), "1") ? -1 : 0;
+  session.minutes_at_start = SecondsToMinutes(LineInt32(16, loc), loc);
+  session.baud_text = Contains(Line(20), "KB") ? "LOCAL" : Line(20);
+  session.com_port = LineInt16(21, loc);
+  session.minutes_used = SecondsToMinutes(LineInt32(25, loc), loc);
+  session.uploads = LineInt32(27, loc);
+  session.downloads = LineInt32(29, loc);
   session.screen_display = -1;
   session.node = 1;
   // Line 24 holds the logon as seconds after midnight; without a usable one the logon is now,
   // as for the other formats that give none.
-  double logon_seconds = LeadingNumber(l[24]);
-  if (HasLeadingNumber(l[24]) && logon_seconds >= 0 && logon_seconds < 86400) {
+  double logon_seconds = LeadingNumber(Line(24));
+  if (HasLeadingNumber(Line(24)) && logon_seconds >= 0 && logon_seconds < 86400) {
     int seconds = static_cast<int>(logon_seconds);
     session.logon_time = TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds % 3600 / 60);
     session.logon_minute = static_cast<int16_t>(seconds / 60);
@@ -226,14 +232,15 @@ void ReadChainTxt() {
 void ReadGtuserBbs() {
   session.drop_kind = kDropGtuserBbs;
   CheckDropFile(session.drop_file_path, kLocGtuser);
-  DropLines l(1, true, kLocGtuser);
-  const std::string& line = l[1];
+  constexpr int loc = kLocGtuser;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 1, true, loc);
+  const std::string& line = Line(1);
   // Blank positions in order; the seventh is looked for one character further on.
   std::array<size_t, 10> blank{};
   for (int k = 1; k <= 9; ++k) {
     size_t from = k == 1 ? 0 : blank[k - 1] + (k == 7 ? 2 : 1);
     blank[k] = line.find(' ', from);
-    if (blank[k] == std::string::npos) throw DoorError{5, kLocGtuser, "GTUSER.BBS items"};
+    if (blank[k] == std::string::npos) throw DoorError{5, loc, "GTUSER.BBS items"};
   }
   auto item = [&](int k) {
     return Trim(line.substr(blank[k - 1] + 1, blank[k] - blank[k - 1] - 1));
@@ -263,12 +270,12 @@ void ReadGtuserBbs() {
   if (Contains(speed, "LOCAL")) session.baud_text = "LOCAL";
   if (item(6) == "ANSI") session.colour = -1;
   session.last_call_date = item(7);
-  int limit = std::min(NumberToInt16(item(8), kLocGtuser), NumberToInt16(item(9), kLocGtuser));
+  int limit = std::min(NumberToInt16(item(8), loc), NumberToInt16(item(9), loc));
   session.logon_time = Right(line, 5);
   session.logon_minute = MinuteOfDay(session.logon_time);
   LocalTime now = platform.clock->Now();
   int left = limit - (now.hour * 60 + now.minute - session.logon_minute);
-  if (left < -32768 || left > 32767) throw DoorError{6, kLocGtuser, "minutes out of range"};
+  if (left < -32768 || left > 32767) throw DoorError{6, loc, "minutes out of range"};
   session.minutes_at_start = static_cast<int16_t>(left);
   session.screen_display = -1;
 }
@@ -276,34 +283,35 @@ void ReadGtuserBbs() {
 void ReadDorinfoDef() {
   session.drop_kind = kDropDorinfoDef;
   CheckDropFile(session.drop_file_path, kLocDorinfo);
-  DropLines l(13, true, kLocDorinfo);
-  session.drop_bbs_name = l[1];
-  session.bbs_sysop_first_name = l[2];
-  session.bbs_sysop_last_name = l[3];
+  constexpr int loc = kLocDorinfo;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 13, true, loc);
+  session.drop_bbs_name = Line(1);
+  session.bbs_sysop_first_name = Line(2);
+  session.bbs_sysop_last_name = Line(3);
   // The speed line goes first, so that COM0 has the last word on a local session.
-  session.baud_spec = l[5];
-  size_t blank = l[5].find(' ');
-  if (blank != std::string::npos) session.baud_text = l[5].substr(0, blank);
-  session.com_port_text = l[4];
-  if (l[4] == "COM0") {
+  session.baud_spec = Line(5);
+  size_t blank = Line(5).find(' ');
+  if (blank != std::string::npos) session.baud_text = Line(5).substr(0, blank);
+  session.com_port_text = Line(4);
+  if (Line(4) == "COM0") {
     session.baud_text = "LOCAL";
     session.com_port = 1;
   } else {
-    session.com_port = PortNumber(l[4], false, false);
+    session.com_port = PortNumber(Line(4), false, false);
     if (session.com_port == 0) session.com_port = 1;
   }
-  session.record_locking = l[6];
-  session.first_name = l[7];
-  session.last_name = l[8];
-  session.city = l[9];
-  session.graphics_text = l[10];
-  session.colour = l[10] == "0" ? 0 : -1;
-  session.security_level = l.Int32(11);
-  session.minutes_at_start = l.Int16(12);
-  session.optional_last_line = l[13];
+  session.record_locking = Line(6);
+  session.first_name = Line(7);
+  session.last_name = Line(8);
+  session.city = Line(9);
+  session.graphics_text = Line(10);
+  session.colour = Line(10) == "0" ? 0 : -1;
+  session.security_level = LineInt32(11, loc);
+  session.minutes_at_start = LineInt16(12, loc);
+  session.optional_last_line = Line(13);
 
   session.caller_name = session.first_name + " " + session.last_name;
-  session.node = NumberToInt16(Mid(Right(session.drop_file_path, 12), 8, 1), kLocDorinfo);
+  session.node = NumberToInt16(Mid(Right(session.drop_file_path, 12), 8, 1), loc);
   if (session.node <= 0) session.node = 1;
   session.screen_display = -1;
   session.dte_rate = session.baud_text;
@@ -319,64 +327,66 @@ void ReadSfdoorsDat() {
   SetLogonToNow();
   session.times_on = 1;
   CheckDropFile(session.drop_file_path, kLocSfdoors);
-  DropLines l(33, true, kLocSfdoors);
-  session.user_record = l.Int16(1);
-  session.caller_name = l[2];
-  session.password = l[3];
-  session.first_name = l[4];
-  session.baud_text = LeadingNumber(l[5]) == 0 ? "LOCAL" : l[5];
-  session.com_port = l.Int16(6);
-  session.minutes_at_start = l.Int16(7);
-  l.KeepNumber32(8);
-  if (UpperCase(l[10]) == "TRUE") {
+  constexpr int loc = kLocSfdoors;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 33, true, loc);
+  session.user_record = LineInt16(1, loc);
+  session.caller_name = Line(2);
+  session.password = Line(3);
+  session.first_name = Line(4);
+  session.baud_text = LeadingNumber(Line(5)) == 0 ? "LOCAL" : Line(5);
+  session.com_port = LineInt16(6, loc);
+  session.minutes_at_start = LineInt16(7, loc);
+  KeepLineNumber32(8, loc);
+  if (UpperCase(Line(10)) == "TRUE") {
     session.ansi = -1;
     session.colour = -1;
   }
-  session.security_level = l.Int32(11);
-  session.uploads = l.Int32(12);
-  session.downloads = l.Int32(13);
-  session.minutes_allowed_today = l.Int16(14);
-  l.KeepNumber32(15);
-  int32_t logon_seconds = NumberToInt32(l[15], kLocSfdoors);
+  session.security_level = LineInt32(11, loc);
+  session.uploads = LineInt32(12, loc);
+  session.downloads = LineInt32(13, loc);
+  session.minutes_allowed_today = LineInt16(14, loc);
+  KeepLineNumber32(15, loc);
+  int32_t logon_seconds = NumberToInt32(Line(15), loc);
   session.logon_time =
       std::to_string(logon_seconds / 3600) + ":" + std::to_string(logon_seconds % 3600 / 60);
-  l.KeepNumber32(16);
-  if (UpperCase(l[21]) == "TRUE") session.error_corrected = 1;
-  session.node = l.Int16(24);
-  l.KeepNumber32(25);
-  session.files_today = l.Int32(26);
-  session.daily_k_limit = l.Int32(27);
-  session.daily_k_used = l.Int32(28);
-  session.k_uploaded = l.Int32(29);
-  session.k_downloaded = l.Int32(30);
-  session.home_phone = l[31];
-  session.city = l[32];
-  if (!l[33].empty()) session.optional_last_line = l[33];
+  KeepLineNumber32(16, loc);
+  if (UpperCase(Line(21)) == "TRUE") session.error_corrected = 1;
+  session.node = LineInt16(24, loc);
+  KeepLineNumber32(25, loc);
+  session.files_today = LineInt32(26, loc);
+  session.daily_k_limit = LineInt32(27, loc);
+  session.daily_k_used = LineInt32(28, loc);
+  session.k_uploaded = LineInt32(29, loc);
+  session.k_downloaded = LineInt32(30, loc);
+  session.home_phone = Line(31);
+  session.city = Line(32);
+  if (!Line(33).empty()) session.optional_last_line = Line(33);
 }
 
 void ReadTribbsSys() {
   session.drop_kind = kDropTribbsSys;
   CheckDropFile(session.drop_file_path, kLocTribbs);
-  DropLines l(18, false, kLocTribbs);
-  session.user_record = l.Int16(1);
-  session.caller_name = l[2];
-  size_t blank = l[2].find(' ');
-  if (blank != std::string::npos) session.first_name = l[2].substr(0, blank);
-  session.password = l[3];
-  session.security_level = l.Int32(4);
-  session.expert_mode = Trim(l[5]);
-  session.ansi = Trim(l[6]) == "Y" ? -1 : 0;
-  session.minutes_at_start = l.Int16(7);
-  session.home_phone = l[8];
-  session.city = l[9];
-  session.birth_date = l[10];
-  session.node = l.Int16(11);
-  session.com_port = l.Int16(12);
-  session.baud_text = l[13] == "0" ? "LOCAL" : l[13];
-  session.dte_rate = l[14] == "0" ? session.baud_text : l[14];
-  session.error_corrected = Trim(l[16]) == "Y" ? -1 : 0;
-  session.drop_bbs_name = l[17];
-  session.sysop_name = Trim(l[18]);
+  constexpr int loc = kLocTribbs;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 18, false, loc);
+  session.user_record = LineInt16(1, loc);
+  session.caller_name = Line(2);
+  size_t blank = Line(2).find(' ');
+  if (blank != std::string::npos) session.first_name = Line(2).substr(0, blank);
+  session.password = Line(3);
+  session.security_level = LineInt32(4, loc);
+  session.expert_mode = Trim(Line(5));
+  session.ansi = Trim(Line(6)) == "Y" ? -1 : 0;
+  session.minutes_at_start = LineInt16(7, loc);
+  session.home_phone = Line(8);
+  session.city = Line(9);
+  session.birth_date = Line(10);
+  session.node = LineInt16(11, loc);
+  session.com_port = LineInt16(12, loc);
+  session.baud_text = Line(13) == "0" ? "LOCAL" : Line(13);
+  session.dte_rate = Line(14) == "0" ? session.baud_text : Line(14);
+  session.error_corrected = Trim(Line(16)) == "Y" ? -1 : 0;
+  session.drop_bbs_name = Line(17);
+  session.sysop_name = Trim(Line(18));
   blank = session.sysop_name.find(' ');
   if (blank != std::string::npos) {
     session.sysop_first_name = session.sysop_name.substr(0, blank);
