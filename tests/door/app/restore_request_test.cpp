@@ -196,6 +196,25 @@ TEST_F(RestoreTest, WhileAnotherNodeHoldsTheLockNothingIsWritten) {
   EXPECT_NE(kit.exit_code, 255);
 }
 
+TEST_F(RestoreTest, NodeThatLocksWhileTheCallerDecidesWins) {
+  WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
+  WhenShown(kPressEnter, "\r");
+  // While this caller looks at the question, another node takes the drive; then Y comes.
+  bool answered = false;
+  clock.on_advance = [&](double) {
+    if (answered || line.sent.find(kConfirmQuestion) == std::string::npos) return;
+    files.files["LOCKED"] = "LOCKED ON 12-10-1993 AT 20:00:01\r\n";
+    line.Type("Y");
+    answered = true;
+  };
+  EXPECT_EQ(RunRestorePrompt(), -1);
+  EXPECT_TRUE(answered);
+  EXPECT_NE(Seen().find("SORRY, THE TAPE DRIVE IS IN USE"), std::string::npos);
+  EXPECT_EQ(File("LOCKED"), "LOCKED ON 12-10-1993 AT 20:00:01\r\n");
+  EXPECT_FALSE(Has("RESTORE.DAT"));
+  EXPECT_FALSE(Has("RESTORE.BAT"));
+}
+
 TEST_F(RestoreTest, LockIsFoundWhateverTheCaseOfItsName) {
   files.files["locked"] = "x";
   WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
