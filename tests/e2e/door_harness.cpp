@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -614,6 +615,8 @@ DoorSession::~DoorSession() {
   console_pty_.CloseAll();
   std::string err = Stderr();
   if (!err.empty()) std::fprintf(stderr, "door stderr:\n%s\n", err.c_str());
+  for (const char* report : {"Sanitizer", "runtime error:"})
+    if (err.find(report) != std::string::npos) ADD_FAILURE() << "the door reported: " << err;
 }
 
 ExitResult DoorSession::WaitExit(double timeout_s) {
@@ -663,6 +666,16 @@ std::string HhMm(int minute_of_day) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%02d:%02d", minute_of_day / 60, minute_of_day % 60);
   return buf;
+}
+
+void WaitForSteadyMinute(double seconds_needed) {
+  auto now = std::chrono::system_clock::now();
+  double into_minute =
+      std::chrono::duration<double>(now.time_since_epoch()).count() -
+      60.0 * std::floor(std::chrono::duration<double>(now.time_since_epoch()).count() / 60.0);
+  double left = 60.0 - into_minute;
+  if (left < seconds_needed)
+    std::this_thread::sleep_for(std::chrono::duration<double>(left + 0.05));
 }
 
 int MinutesBetween(int start_minute, int end_minute) {

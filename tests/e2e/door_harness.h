@@ -229,6 +229,7 @@ class DoorSession {
   Pty& caller_pty() { return caller_pty_; }
   bool has_caller() const { return caller_ != nullptr; }
 
+  // Waits for the door's end, then until both far ends have received everything it sent.
   ExitResult WaitExit(double timeout_s = 10);
   // The door's standard error so far (sanitizer reports, crash messages).
   std::string Stderr() const;
@@ -261,6 +262,10 @@ testing::AssertionResult ReachMainMenu(DoorSession& s);
 // The minute of the day on the wall clock, and one as HH:MM.
 int MinuteOfDay();
 std::string HhMm(int minute_of_day);
+// The door counts minutes by the wall clock's minute of the day. A test that checks an exact
+// minutes figure calls this first: it waits for the next minute when fewer than `seconds_needed`
+// seconds are left of the current one.
+void WaitForSteadyMinute(double seconds_needed);
 // Whole minutes between two readings of MinuteOfDay (across midnight too).
 int MinutesBetween(int start_minute, int end_minute);
 

@@ -18,6 +18,7 @@ SessionSetup StandardSetup(const std::vector<std::string>& door_sys = StandardDo
 }
 
 TEST(DoorSession, DoorSysCallerSeesTitleAndMenuThenQuitsWith254) {
+  WaitForSteadyMinute(10);  // the minutes figures below are exact
   std::vector<std::string> door_sys = StandardDoorSys();
   door_sys[10] = "  Springfield  ";  // read trimmed, written back trimmed
   int start_minute = MinuteOfDay();
@@ -129,6 +130,7 @@ TEST(DoorSession, GoodbyeEndsTheCallWith62AndHangsTheModemUp) {
 }
 
 TEST(DoorSession, ScriptedLocalSessionReadsSplbayCfgAndReturnsToDos) {
+  WaitForSteadyMinute(5);  // the minutes figures below are exact
   SessionSetup setup;
   setup.caller_line = false;
   setup.console = SessionSetup::Console::kPipe;
@@ -232,6 +234,7 @@ TEST(DoorSession, TerminationSignalEndsLikeALostCarrierAndRestoresTheConsole) {
 
 TEST(DoorSession, StatusLineShowsOnTheConsoleOnlyNeverToTheCaller) {
   if (!VtScreen::Available()) GTEST_SKIP() << "built without libvterm";
+  WaitForSteadyMinute(10);  // the minutes figures below are exact
   DoorSession s(StandardSetup());
   ASSERT_TRUE(ReachMainMenu(s));
   s.caller().Settle(0.3);

@@ -38,6 +38,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 TEST(DropFileSession, DorinfoDefIsReadAndWrittenBack) {
+  WaitForSteadyMinute(10);  // the minutes figures below are exact
   std::vector<std::string> dorinfo = {"  Tape Vault BBS  ",
                                       "Ada",
                                       "Keeper",
@@ -65,11 +66,11 @@ TEST(DropFileSession, DorinfoDefIsReadAndWrittenBack) {
   want[0] = "Tape Vault BBS";
   want[10] = " 50";  // numbers with their sign position
   want[11] = " " + std::to_string(45 - elapsed);
-  if (elapsed > 0 && got[11] == " 45") want[11] = " 45";
   EXPECT_EQ(got, want);
 }
 
 TEST(DropFileSession, CallinfoBbsIsReadAndWrittenBack) {
+  WaitForSteadyMinute(10);  // the minutes figures below are exact
   int now = MinuteOfDay();
   std::vector<std::string> callinfo = {
       "Bob Brown",                  // 1 name
@@ -219,6 +220,7 @@ PcboardFiles MakePcboardFiles(int logon_minute) {
 }
 
 TEST(DropFileSession, PcboardSysAndUsersFileAreReadAndWrittenBack) {
+  WaitForSteadyMinute(10);  // the minutes figures below are exact
   int logon = MinuteOfDay() - 3;
   PcboardFiles files = MakePcboardFiles(((logon % 1440) + 1440) % 1440);
   SessionSetup setup = SetupFor("PCBOARD.SYS");

@@ -75,6 +75,7 @@ TEST(SessionControl, CallerHangingUpDuringALongScreenFileEndsTheDoorPromptly) {
 
 TEST(SessionControl, SysopChatBothSidesTypeAndEscEndsIt) {
   if (!VtScreen::Available()) GTEST_SKIP() << "built without libvterm";
+  WaitForSteadyMinute(12);  // the minutes figures below are exact
   std::vector<std::string> door_sys = StandardDoorSys();
   int start_minute = MinuteOfDay();
   DoorSession s(DoorSysSetup(door_sys));
@@ -160,6 +161,7 @@ TEST(SessionControl, F8SendsTheCallerBackToTheBbsWithTheGoodbyeTexts) {
 }
 
 TEST(SessionControl, ArrowKeysChangeTheMinutesLeftEverywhere) {
+  WaitForSteadyMinute(12);  // the minutes figures below are exact
   std::vector<std::string> door_sys = StandardDoorSys();
   int start_minute = MinuteOfDay();
   DoorSession s(DoorSysSetup(door_sys));
