@@ -1,5 +1,6 @@
 #include "door/state.h"
 
+
 namespace splbay {
 
 Platform platform;
@@ -14,6 +15,7 @@ void ResetState() {
   kit = KitState{};
   output = OutputState{};
   app = AppState{};
+  ResetDropRecords();
 }
 
 }  // namespace splbay

@@ -8,6 +8,7 @@
 #include "door/app/app_state.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/platform.h"
+#include "door/dropfiles/drop_records.h"  // drop_records: what the readers keep for the writers
 #include "door/dropfiles/session_record.h"
 
 namespace splbay {

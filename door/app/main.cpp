@@ -1,4 +1,6 @@
 // SPLBAY: the tape library's catalogue as a BBS door.
+#include <exception>
+#include <new>
 #include <string>
 
 #include "door/app/main_menu.h"
@@ -39,6 +41,11 @@ int main(int argc, char** argv) {
       RunDoor();
     } catch (const DoorError& error) {
       ReportError(error.number, error.location);
+    } catch (const std::bad_alloc&) {
+      ReportError(7, 0);  // Out of Memory
+    } catch (const std::exception&) {
+      // A library routine refused its arguments: what BASIC called an illegal function call.
+      ReportError(5, 0);
     }
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;
