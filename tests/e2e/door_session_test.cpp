@@ -88,6 +88,10 @@ TEST(DoorSession, DoorSysCallerSeesTitleAndMenuThenQuitsWith254) {
             std::string::npos)
       << Escaped(goodbye);
   EXPECT_EQ(goodbye.find("ATH1"), std::string::npos) << "Q must not hang the modem up";
+  termios console_modes{};
+  ASSERT_EQ(tcgetattr(s.console_pty().slave, &console_modes), 0);
+  EXPECT_EQ(console_modes.c_lflag & (ICANON | ECHO), static_cast<tcflag_t>(ICANON | ECHO))
+      << "the sysop's terminal must get its modes back";
 
   int elapsed = MinutesBetween(start_minute, end_minute);
   ExpectDoorSysWrittenBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
@@ -127,6 +131,49 @@ TEST(DoorSession, GoodbyeEndsTheCallWith62AndHangsTheModemUp) {
   EXPECT_EQ(s.caller().TakeAll(), "") << "nothing after the modem command";
   int elapsed = MinutesBetween(start_minute, MinuteOfDay());
   ExpectDoorSysWrittenBack(s.dir().Read("DOOR.SYS"), door_sys, 60 - elapsed, 60);
+}
+
+TEST(DoorSession, CallerWithoutAnsiGetsPlainTextOnly) {
+  WaitForSteadyMinute(10);  // the minutes figure below is exact
+  std::vector<std::string> door_sys = StandardDoorSys();
+  door_sys[19] = "NG";  // no colour either
+  SessionSetup setup = DoorSysSetup(door_sys);
+  setup.files.erase("MainG");
+  setup.files["Main"] = "TAPE VAULT MAIN MENU\r\n\x1a";
+  setup.answer_probe = false;
+  DoorSession s(setup);
+  Terminal& caller = s.caller();
+  std::string title;
+  ASSERT_TRUE(caller.ReadUntil(" Press (ENTER) to Continue \r\n", 10, &title));
+  EXPECT_EQ(title.substr(0, 5), " \x1b[6n");
+  EXPECT_EQ(title.find('\x1b', 5), std::string::npos) << Escaped(title);
+  // No cursor positioning: the pause line is indented by hand.
+  EXPECT_NE(title.find("Spool Bay Version 4.3-CMS\r\nFor Colorado Memory Systems Tape Drives\r\n" +
+                       std::string(27, ' ') + " Press (ENTER) to Continue \r\n"),
+            std::string::npos)
+      << Escaped(title);
+  caller.Type("\r");
+  std::string menu;
+  ASSERT_TRUE(caller.ReadUntil("> Menu Command? ", 10, &menu));
+  EXPECT_EQ(menu.find('\x1b'), std::string::npos) << Escaped(menu);
+  EXPECT_NE(menu.find("\x0c"), std::string::npos) << "a form feed clears the screen";
+  EXPECT_NE(menu.find("TAPE VAULT MAIN MENU\r\n( 60 min. left ) > Menu Command? "),
+            std::string::npos)
+      << Escaped(menu);
+  caller.Type("q");
+  ExitResult end = s.WaitExit(10);
+  EXPECT_EQ(end.code, 254);
+  std::string goodbye = caller.TakeAll();
+  EXPECT_EQ(goodbye.find('\x1b'), std::string::npos) << Escaped(goodbye);
+  // Centred by hand: (80 - 37) / 2 = 21.5 and (80 - 41) / 2 = 19.5, halves to the even side.
+  EXPECT_NE(
+      goodbye.find("\r\n" + std::string(22, ' ') + "Thank you for using Spool Bay 4.3-CMS\r\n"),
+      std::string::npos)
+      << Escaped(goodbye);
+  EXPECT_NE(goodbye.find("\r\n" + std::string(20, ' ') +
+                         "Please wait while Tape Vault BBS reloads. \r\n"),
+            std::string::npos)
+      << Escaped(goodbye);
 }
 
 TEST(DoorSession, ScriptedLocalSessionReadsSplbayCfgAndReturnsToDos) {
