@@ -227,9 +227,19 @@ void RequestRestore() {
   if (err != 0) FailWithLockRemoved(lock_path, err, kLocRequestLog, "RESTORE.DAT");
 
   if (!FileMissing(app.settings.data_dir + "POST" + app.colour_suffix)) {
-    ClearScreen(0);
-    SendScreenFile(app.settings.data_dir + "post" + app.colour_suffix, 0);
-    PressEnter();
+    // Until RESTORE.BAT exists nothing would ever remove the lock: a session that ends at this
+    // pause (hang-up, time used up, inactivity) gives it back on its way out.
+    try {
+      ClearScreen(0);
+      SendScreenFile(app.settings.data_dir + "post" + app.colour_suffix, 0);
+      PressEnter();
+    } catch (const ProgramEnd&) {
+      platform.files->Remove(lock_path);
+      throw;
+    } catch (const DoorError&) {
+      platform.files->Remove(lock_path);
+      throw;
+    }
   }
 
   const auto& cfg = app.settings.batch_lines;
@@ -241,6 +251,9 @@ void RequestRestore() {
   err = platform.files->WriteAtomic(ResolveDosPath("RESTORE.BAT"),
                                     JoinDosLines(batch.data(), batch.size()));
   if (err != 0) FailWithLockRemoved(lock_path, err, kLocBatchFile, "RESTORE.BAT");
+  // The request is complete: from here on even a lost carrier ends with 255, so the BBS runs
+  // RESTORE.BAT (whose own lines take the lock away again).
+  SetExitCode(255);
 
   ClearScreen(0);
   now = platform.clock->Now();

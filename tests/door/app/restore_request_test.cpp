@@ -256,6 +256,32 @@ TEST_F(RestoreTest, PostScreenIsShownBeforeTheDoorEnds) {
   EXPECT_EQ(Unanswered(), 0u);
 }
 
+TEST_F(RestoreTest, HangUpAtThePostScreenGivesTheLockBack) {
+  files.files["PostG"] = "Your file will be waiting.\x1a";
+  session.drop_kind = kDropChainTxt;
+  kit.exit_code = 254;
+  WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
+  WhenShown(kConfirmQuestion, "Y");
+  line.on_send = [this, inner = line.on_send](std::string_view sent) {
+    if (inner) inner(sent);
+    if (sent.find("Your file will be waiting.") != std::string_view::npos) line.carrier = false;
+  };
+  EXPECT_EQ(RunRestorePrompt(), 254);
+  EXPECT_FALSE(Has("LOCKED"));
+  EXPECT_FALSE(Has("RESTORE.BAT"));
+}
+
+TEST_F(RestoreTest, HangUpAfterTheBatchFileStillEndsWith255) {
+  WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
+  WhenShown(kConfirmQuestion, "Y");
+  line.on_send = [this, inner = line.on_send](std::string_view sent) {
+    if (inner) inner(sent);
+    if (Has("RESTORE.BAT")) line.carrier = false;
+  };
+  EXPECT_EQ(RunRestorePrompt(), 255);
+  EXPECT_TRUE(Has("LOCKED"));
+}
+
 class WholeVolumeTest : public RestoreTest {
  protected:
   WholeVolumeTest() {
