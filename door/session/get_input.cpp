@@ -16,7 +16,10 @@ namespace splbay {
 namespace {
 
 constexpr int kMaxWrappedLines = 20;
-constexpr int kEscapeFollowMs = 40;  // how long the rest of a terminal key sequence may take
+constexpr int kEscapeFollowMs = 40;
+constexpr int kKeyF5 = 16128;  // the sysop's shell
+constexpr int kKeyF10 =
+    17408;  // the sysop's chat  // how long the rest of a terminal key sequence may take
 
 std::string Extended(int scan) {
   return std::string(1, '\0') + static_cast<char>(scan);
@@ -100,7 +103,7 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
   std::vector<std::string> wrapped;
   int wrapped_len = 0;
   kit.last_activity = SecondsOfDay();
-  const int32_t start = kit.last_activity;
+  int32_t start = kit.last_activity;
   DisplayText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
   const int answer_col = output.screen_col;
   bool status_drawn = false;
@@ -186,8 +189,12 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
 
     if (!key.empty()) {
       kit.last_activity = SecondsOfDay();
-      HandleSysopKey(KeyCode(key));
+      const int code = KeyCode(key);
+      HandleSysopKey(code);
       if (kit.chat_active == 1 && kit.input_text == "\x1b") return;
+      // The caller could not answer while the sysop chatted or was in the shell: the prompt's
+      // own limit starts again, or every chat longer than it would end the door right after.
+      if (code == kKeyF5 || code == kKeyF10) start = SecondsOfDay();
     }
 
     if (limit != 0 && Elapsed(start) > limit) {

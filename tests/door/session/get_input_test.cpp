@@ -133,6 +133,19 @@ TEST_F(GetInputTest, CallerBackspacesDoNotCountAsActivity) {
   EXPECT_LE(clock.Monotonic(), 260);  // the time-out's own pause and port refreshes add a little
 }
 
+TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
+  // The sysop spends five minutes in the shell while the caller sits at a 240-second prompt;
+  // afterwards the caller answers the "I'm back" pause and then the prompt itself.
+  processes.during_shell = [this] { clock.Advance(300); };
+  line.on_send = [this](std::string_view sent) {
+    if (sent.find("Press (") != std::string_view::npos) line.Type("\rok\r");
+  };
+  console.Type("\x1b[15~");
+  GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+  EXPECT_EQ(processes.shells_run, 1);
+  EXPECT_EQ(kit.input_text, "ok");
+}
+
 TEST_F(GetInputTest, KeyCodesOfTerminalKeys) {
   struct {
     std::string typed;
