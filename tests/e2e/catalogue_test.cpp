@@ -360,6 +360,88 @@ INSTANTIATE_TEST_SUITE_P(
                                 "TAPE RESTORE \\INSTALL\\SETUP.BAT C:\\RESTORE\\ /V=3", true}),
     [](const testing::TestParamInfo<RestoreCase>& info) { return info.param.label; });
 
+TEST(Catalogue, WholeVolumeRestoreInVolumeMode) {
+  DoorConfig config;
+  config.restore_mode = " v ";
+  DoorSession s(LibrarySetup(config));
+  Terminal& caller = s.caller();
+  ASSERT_TRUE(ReachMainMenu(s));
+  // A closed volume is a bad volume here.
+  caller.Type("R");
+  std::string prompt;
+  ASSERT_TRUE(caller.ReadUntil(RestorePromptEnd(), 10, &prompt));
+  EXPECT_TRUE(Has(prompt, "Enter Volume # to ")) << Escaped(prompt);
+  caller.Type("9\r");
+  ASSERT_TRUE(caller.ReadUntil("Bad volume number or volume does not exist?"));
+  ASSERT_TRUE(caller.ReadUntil(") to Continue "));
+  caller.Type("\r");
+  ASSERT_TRUE(caller.ReadUntil("> Menu Command? "));
+  // F goes straight to the whole-volume restore, without a listing.
+  caller.Type("F");
+  ASSERT_TRUE(caller.ReadUntil("to Quit) \x1b[0m"));
+  caller.Type("3\r");
+  std::string said;
+  ASSERT_TRUE(caller.ReadUntil("(Y/N) >", 10, &said));
+  EXPECT_TRUE(Has(said, "        Restore *.* Of Volume #3 (Y/N) >")) << Escaped(said);
+  EXPECT_FALSE(Has(said, "TOOLS.ZIP"));
+  caller.Type("Y");
+  ExitResult end = s.WaitExit(10);
+  EXPECT_EQ(end.code, 255);
+  std::vector<std::string> bat;
+  EXPECT_TRUE(SplitCrLf(s.dir().Read("RESTORE.BAT"), bat));
+  ASSERT_EQ(bat.size(), 6u);
+  EXPECT_EQ(bat[2], "TAPE RESTORE *.* C:\\RESTORE\\ /V=3");
+  EXPECT_EQ(s.dir().Read("RESTORE.DAT"), "1 *.* *.* 3 C:\\RESTORE\\\r\n");
+}
+
+TEST(Catalogue, LocalSessionRequestNamesNoPort) {
+  SessionSetup setup;
+  setup.caller_line = false;
+  setup.args = {"/LOCAL"};
+  DoorConfig config;
+  config.redirect = "Y";  // a local session never redirects
+  setup.files["SPLBAY.CFG"] = config.Text();
+  setup.files["TAPELIST.LST"] = CatalogueText(Library());
+  setup.files["MainG"] = MainScreenFile();
+  DoorSession s(setup);
+  Terminal& console = s.console();
+  ASSERT_TRUE(console.ReadUntil("to Continue "));
+  console.Type("\r");
+  ASSERT_TRUE(console.ReadUntil("Menu Command? "));
+  console.Type("r");
+  ASSERT_TRUE(console.ReadUntil(RestorePromptEnd()));
+  console.Type("list.com\r");
+  ASSERT_TRUE(console.ReadUntil("Restore LIST.COM Of Volume #2 (Y/N) >"));
+  console.Type("y");
+  ExitResult end = s.WaitExit(10);
+  EXPECT_EQ(end.code, 255);
+  EXPECT_EQ(s.dir().Read("RESTORE.DAT"), " LIST.COM \\UTIL\\LIST.COM 2 C:\\RESTORE\\\r\n");
+  std::vector<std::string> bat;
+  EXPECT_TRUE(SplitCrLf(s.dir().Read("RESTORE.BAT"), bat));
+  ASSERT_EQ(bat.size(), 6u);
+  EXPECT_EQ(bat[2], "TAPE RESTORE \\UTIL\\LIST.COM C:\\RESTORE\\ /V=2");
+  if (VtScreen::Available()) {
+    // The request as the sysop sees it, on the local screen only. The final "Returning you to
+    // DOS" may scroll the screen by a line or two, so look for the five lines in order.
+    VtScreen local(25, 80, true);
+    local.Feed(console.All());
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 25; ++r) rows.push_back(local.Row(r));
+    auto at = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+      return row.rfind(std::string(19, ' ') + "Start Time (", 0) == 0;
+    });
+    ASSERT_NE(at, rows.end()) << local.Dump();
+    ASSERT_LE(at + 5, rows.end()) << local.Dump();
+    EXPECT_TRUE(std::regex_match(*at, std::regex(" {19}Start Time \\(\\d\\d:\\d\\d:\\d\\d\\) on "
+                                                 "\\(\\d\\d-\\d\\d-\\d{4}\\)")))
+        << *at;
+    EXPECT_EQ(at[1], std::string(19, ' ') + "USER: SysOp");
+    EXPECT_EQ(at[2], std::string(19, ' ') + "FILE: LIST.COM");
+    EXPECT_EQ(at[3], std::string(19, ' ') + "VOLU: 2");
+    EXPECT_EQ(at[4], std::string(19, ' ') + "PORT:");
+  }
+}
+
 TEST(Catalogue, RefusedRestoreRequestsWriteNothing) {
   DoorSession s(LibrarySetup());
   Terminal& caller = s.caller();
