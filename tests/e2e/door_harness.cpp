@@ -620,7 +620,11 @@ DoorSession::~DoorSession() {
 }
 
 ExitResult DoorSession::WaitExit(double timeout_s) {
-  return door_.WaitExit(timeout_s);
+  ExitResult end = door_.WaitExit(timeout_s);
+  // The door's last bytes may still be on their way through the ptys.
+  if (caller_) caller_->Settle(0.15, 2);
+  if (console_) console_->Settle(0.15, 2);
+  return end;
 }
 
 std::string DoorSession::Stderr() const {
