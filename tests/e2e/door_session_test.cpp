@@ -242,6 +242,15 @@ TEST(DoorSession, IdleDoorAtTheMenuUsesAlmostNoCpu) {
   DoorSession s(StandardSetup());
   ASSERT_TRUE(ReachMainMenu(s));
   s.caller().Settle(0.3);
+  // Start the window three seconds before a half minute, so the status line's periodic redraw
+  // falls inside it.
+  for (;;) {
+    time_t now = time(nullptr);
+    struct tm tm {};
+    localtime_r(&now, &tm);
+    if (tm.tm_sec % 30 == 27) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
   double before = s.door().CpuMillis();
   std::this_thread::sleep_for(std::chrono::seconds(5));
   double after = s.door().CpuMillis();
