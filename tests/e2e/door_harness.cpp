@@ -453,6 +453,7 @@ void DoorProcess::Start(const Options& o) {
   if (pid_ == 0) {
     // Only async-signal-safe calls from here to exec.
     setsid();
+    if (o.controlling_fd >= 0) ioctl(o.controlling_fd, TIOCSCTTY, 0);
     if (o.stdin_fd >= 0) {
       if (o.controlling_tty) ioctl(o.stdin_fd, TIOCSCTTY, 0);
       dup2(o.stdin_fd, 0);
@@ -566,7 +567,8 @@ DoorSession::DoorSession(const SessionSetup& setup) {
 
   if (setup.caller_line) {
     caller_pty_ = Pty::Open(true);
-    env.push_back("SPLBAY_COM" + std::to_string(setup.com_port) + "=" + caller_pty_.slave_name);
+    if (!setup.fd_mode)
+      env.push_back("SPLBAY_COM" + std::to_string(setup.com_port) + "=" + caller_pty_.slave_name);
     caller_ = std::make_unique<Terminal>(caller_pty_.master, caller_pty_.master, "caller");
     caller_pty_.master = -1;  // the terminal owns it now
     caller_->AnswerProbe(setup.answer_probe);
@@ -581,8 +583,13 @@ DoorSession::DoorSession(const SessionSetup& setup) {
   int child_in = -1, child_out = -1;
   if (setup.console == SessionSetup::Console::kPty) {
     console_pty_ = Pty::Open(false);
-    o.stdin_fd = o.stdout_fd = console_pty_.slave;
-    o.controlling_tty = true;
+    if (setup.fd_mode) {
+      o.stdin_fd = o.stdout_fd = caller_pty_.slave;
+      o.controlling_fd = console_pty_.slave;
+    } else {
+      o.stdin_fd = o.stdout_fd = console_pty_.slave;
+      o.controlling_tty = true;
+    }
     console_ = std::make_unique<Terminal>(console_pty_.master, console_pty_.master, "console");
     console_pty_.master = -1;
     console_->AnswerProbe(false);

@@ -177,6 +177,7 @@ class DoorProcess {
     int stdout_fd = -1;
     std::string stderr_path;
     bool controlling_tty = false;  // make stdin (a pty slave) the door's controlling terminal
+    int controlling_fd = -1;       // or make this pty slave the controlling terminal instead
   };
 
   DoorProcess() = default;
@@ -203,6 +204,9 @@ struct SessionSetup {
   std::map<std::string, std::string> files;  // name in the door's directory -> content
   std::vector<std::string> args = {"SPLBAY.DOR"};
   bool caller_line = true;  // a pty as the caller's COM port
+  // The BBS's own channel: the caller's pty on standard input and output, the console pty as the
+  // controlling terminal (the door reaches it as /dev/tty). Needs caller_line and a pty console.
+  bool fd_mode = false;
   int com_port = 1;
   enum class Console { kPty, kPipe } console = Console::kPty;
   bool answer_probe = true;

@@ -329,5 +329,20 @@ TEST(DoorSession, StatusLineShowsOnTheConsoleOnlyNeverToTheCaller) {
   EXPECT_EQ(remote.Row(25), "") << remote.Dump();
 }
 
+TEST(DoorSession, FdModeTalksToTheCallerOnStandardInputAndOutput) {
+  SessionSetup setup = DoorSysSetup();
+  setup.args = {"SPLBAY.DOR", "FD"};
+  setup.fd_mode = true;
+  DoorSession s(setup);
+  ASSERT_TRUE(ReachMainMenu(s));
+  // The sysop's screen is the controlling terminal, with the caller's name on the status line.
+  EXPECT_TRUE(s.console().WaitFor("John Smith", 10));
+  s.caller().Type("Q");
+  ExitResult end = s.WaitExit(10);
+  EXPECT_EQ(end.code, 254);
+  EXPECT_NE(s.caller().All().find("Thank you for using"), std::string::npos);
+  EXPECT_EQ(s.caller().All().find("HOME=Help"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace splbay::e2e
