@@ -4,12 +4,16 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ ! -x "$root/build/splbay" ] || [ -n "$(find "$root/door" -newer "$root/build/splbay" -name '*.cpp' -o -newer "$root/build/splbay" -name '*.h' | head -n 1)" ]; then
-  if ! command -v cmake >/dev/null || ! command -v ninja >/dev/null; then
-    echo "cmake and ninja are needed: run scripts/test.sh once as root, or apt-get install cmake ninja-build g++" >&2
+  if ! command -v cmake >/dev/null || ! command -v g++ >/dev/null; then
+    echo "cmake and g++ are needed: run scripts/test.sh once as root, or apt-get install cmake g++" >&2
     exit 1
   fi
-  cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  ninja -C "$root/build" splbay | grep -v "^\[" || true
+  if [ -f "$root/build/build.ninja" ] || command -v ninja >/dev/null; then
+    cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  else
+    cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  cmake --build "$root/build" --target splbay -j"$(nproc)" | grep -v -E '^\[|^ninja: ' || true
   [ -x "$root/build/splbay" ]
 fi
 scratch=${SPLBAY_SCRATCH:-$root/scratch/library}
