@@ -238,7 +238,7 @@ void Interpret(std::string_view bytes, std::string& out, bool utf8) {
     bool wrapped = s.col >= kScreenCols;
     PutGlyph(ch);
     if (wrapped) out += "\r\n";
-    if (utf8 || ch < 32 || ch == 127) {
+    if (utf8) {
       out += Cp437Utf8(ch);
     } else {
       out += static_cast<char>(ch);
@@ -340,7 +340,7 @@ void LocalPutText(int row, int col, std::string_view text, int fg, int bg) {
   for (unsigned char ch : text) {
     if (c < 0 || c >= kScreenCols) break;
     S().cells[(row - 1) * kScreenCols + c] = static_cast<uint16_t>(attribute << 8 | ch);
-    if (utf8 || ch < 32 || ch == 127) {
+    if (utf8) {
       out += Cp437Utf8(ch);
     } else {
       out += static_cast<char>(ch);
@@ -386,7 +386,7 @@ void LocalRepaint() {
         current = attribute;
       }
       unsigned char ch = static_cast<unsigned char>(cell & 0xFF);
-      out += (utf8 || ch < 32 || ch == 127) ? std::string(Cp437Utf8(ch)) : std::string(1, ch);
+      out += utf8 ? std::string(Cp437Utf8(ch)) : std::string(1, ch);
     }
   }
   char buf[48];
