@@ -178,6 +178,8 @@ void Interpret(std::string_view bytes, std::string& out, bool utf8) {
   auto& s = S();
   for (unsigned char ch : bytes) {
     if (!s.pending_escape.empty()) {
+      // The terminal gets every byte as it comes; the shadow screen acts once a sequence is whole.
+      out += static_cast<char>(ch);
       s.pending_escape.push_back(static_cast<char>(ch));
       const std::string& e = s.pending_escape;
       if (e.size() == 2 && ch != '[') {  // ESC followed by anything but [ : not a sequence
@@ -188,15 +190,13 @@ void Interpret(std::string_view bytes, std::string& out, bool utf8) {
           s.row = s.saved_row;
           s.col = s.saved_col;
         }
-        out += e;
         s.pending_escape.clear();
         continue;
       }
       if (e.size() > 2 && ch >= 0x40 && ch <= 0x7E) {
         ApplyCsi(e.substr(2, e.size() - 3), static_cast<char>(ch));
-        out += e;
         s.pending_escape.clear();
-      } else if (e.size() > 40) {  // runaway sequence: drop it
+      } else if (e.size() > 40) {  // a runaway sequence changes nothing on the shadow screen
         s.pending_escape.clear();
       }
       continue;
@@ -204,6 +204,7 @@ void Interpret(std::string_view bytes, std::string& out, bool utf8) {
     switch (ch) {
       case 27:
         s.pending_escape.assign(1, '\x1b');
+        out += '\x1b';
         continue;
       case 13:
         s.col = 0;
@@ -227,7 +228,7 @@ void Interpret(std::string_view bytes, std::string& out, bool utf8) {
         ClearCells(0, 0, kScreenRows - 1, kScreenCols - 1);
         s.row = 0;
         s.col = 0;
-        out += "\x1b[2J\x1b[H";
+        out += '\f';
         continue;
       case 7:
         out += '\a';
@@ -235,9 +236,8 @@ void Interpret(std::string_view bytes, std::string& out, bool utf8) {
       default:
         break;
     }
-    bool wrapped = s.col >= kScreenCols;
+    // Past column 80 the terminal wraps by itself, as ANSI.SYS does; the bytes stay the caller's.
     PutGlyph(ch);
-    if (wrapped) out += "\r\n";
     if (utf8) {
       out += Cp437Utf8(ch);
     } else {
