@@ -19,9 +19,8 @@ struct KitState {
   std::string door_title_suffix;
   int16_t idle_limit = 0;
 
-  std::string command_line;        // as given: leading blanks removed, case kept
-  std::string command_line_upper;  // the same, a-z upper-cased
-  bool local_start = false;        // the command line holds the word LOCAL
+  std::string command_line;  // as given: leading blanks removed, case kept
+  bool local_start = false;  // the command line holds the word LOCAL
 
   int16_t fossil_mode = 0;  // 1: the caller is on the BBS's channel (standard input/output)
   int16_t uart_irq = 0;

@@ -32,7 +32,6 @@ int main(int argc, char** argv) {
   ResetState();
   ResetLocalScreen();
   kit.command_line = TrimLeft(command_line);
-  kit.command_line_upper = UpperCase(kit.command_line);
   LocalScreenStart();
 
   int exit_code = 0;

@@ -17,9 +17,6 @@ namespace {
 
 constexpr int kMaxWrappedLines = 20;
 constexpr int kEscapeFollowMs = 40;
-constexpr int kKeyF5 = 16128;  // the sysop's shell
-constexpr int kKeyF10 =
-    17408;  // the sysop's chat  // how long the rest of a terminal key sequence may take
 
 std::string Extended(int scan) {
   return std::string(1, '\0') + static_cast<char>(scan);

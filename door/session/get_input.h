@@ -14,6 +14,24 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
 void PressEnter();
 void PressEnterOrStop();
 
+// key_code values of the sysop's keys: plain characters give their code, extended keys their
+// scan code * 256.
+constexpr int kKeyEsc = 27;
+constexpr int kKeyAltX = 11520;
+constexpr int kKeyAltN = 12544;
+constexpr int kKeyF3 = 15616;
+constexpr int kKeyF4 = 15872;
+constexpr int kKeyF5 = 16128;
+constexpr int kKeyF7 = 16640;
+constexpr int kKeyF8 = 16896;
+constexpr int kKeyF9 = 17152;
+constexpr int kKeyF10 = 17408;
+constexpr int kKeyHome = 18176;
+constexpr int kKeyUp = 18432;
+constexpr int kKeyLeft = 19200;
+constexpr int kKeyRight = 19712;
+constexpr int kKeyDown = 20480;
+
 // key_code of a key string: its first two bytes as a little-endian number.
 int KeyCode(const std::string& key);
 // One key from the local keyboard: empty when none, two bytes (0, scan code) for extended keys.

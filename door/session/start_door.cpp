@@ -66,7 +66,6 @@ void ClearLocal() {
 }
 
 void ParseCommandLine() {
-  const std::string& upper = kit.command_line_upper;
   std::vector<std::string> words = Words(kit.command_line);
   for (const std::string& word : words) {
     std::string w = UpperCase(word);
@@ -81,7 +80,6 @@ void ParseCommandLine() {
       }
     }
   }
-  (void)upper;
 }
 
 std::string ConfigPath() {

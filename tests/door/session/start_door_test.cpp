@@ -53,7 +53,6 @@ class StartDoorTest : public DoorTest {
   StartDoorTest() { clock.Set(12, 30, 0); }
   void Start(const std::string& command_line) {
     kit.command_line = command_line;
-    kit.command_line_upper = command_line;
     kit.idle_limit = 240;
     kit.door_title = "Spool Bay 4.3-CMS";
     StartDoor();
