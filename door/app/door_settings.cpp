@@ -23,7 +23,9 @@ void FillSettings(const std::vector<std::string>& lines) {
   s.redirect_to_port = Trim(lines[1]);
   s.user_bytes = Trim(lines[2]);
   s.restore_dir = Trim(lines[3]);
-  s.restore_drive = s.restore_dir.substr(0, 1);
+  // A DOS folder names its drive by letter; a native folder is itself where the free space is read.
+  const bool dos_drive = s.restore_dir.size() >= 2 && s.restore_dir[1] == ':';
+  s.restore_drive = dos_drive ? s.restore_dir.substr(0, 1) : s.restore_dir;
   s.data_dir = Trim(lines[4]);
   s.highest_volume = static_cast<float>(ReadDecimalNumber(lines[5]));
   s.locked_volumes = Trim(lines[6]);
