@@ -109,20 +109,32 @@ TEST_F(MainMenuTest, MinusOneTypedActsAsTheTimeout) {
   EXPECT_EQ(kit.input_text, "Q");
 }
 
-TEST_F(MainMenuTest, NoticeFrame) {
-  EXPECT_EQ(kRule67.size(), 67u);
-  EXPECT_EQ(kRule80.size(), 80u);
-  EXPECT_EQ(kRule67[3], '\xe9');
-  EXPECT_EQ(kRule80[76], '\xe9');
+TEST_F(MainMenuTest, NoticeFrameSendsBothRulesAndTheCentredMessage) {
+  // The rules: three dashes, character 233, dashes, character 233, three dashes.
+  const std::string rule67 = "---\xe9" + std::string(59, '-') + "\xe9---";
+  const std::string rule80 = "---\xe9" + std::string(72, '-') + "\xe9---";
+  const std::string red_on_cyan = "\x1b[0;31;46m";
   ShowNotice("%}HELLO}", kRule67, 12);
-  EXPECT_NE(line.sent.find("\x1b[12;6f\x1b[0;31;46m---\xe9"), std::string::npos);
-  EXPECT_NE(line.sent.find("\x1b[13;37f"), std::string::npos);  // "HELLO" centred
-  EXPECT_NE(line.sent.find("\x1b[14;6f"), std::string::npos);
+  EXPECT_NE(line.sent.find("\x1b[12;6f" + red_on_cyan + rule67 + "\x1b[0m"), std::string::npos);
+  // "HELLO" centred, a blinking bright-white span on the frame's cyan.
+  EXPECT_NE(line.sent.find("\x1b[13;37f" + red_on_cyan + "\x1b[0m\x1b[1;37;46m\x1b[5;37;46mHELLO" +
+                           "\x1b[0m" + red_on_cyan + "\x1b[0m"),
+            std::string::npos);
+  EXPECT_NE(line.sent.find("\x1b[14;6f" + red_on_cyan + rule67 + "\x1b[0m"), std::string::npos);
+  line.sent.clear();
+  ShowNotice("X", kRule80, 1);  // a full-width rule starts in column 1
+  EXPECT_NE(line.sent.find("\x1b[1;1f" + red_on_cyan + rule80 + "\x1b[0m"), std::string::npos);
+  EXPECT_NE(line.sent.find("\x1b[3;1f" + red_on_cyan + rule80 + "\x1b[0m"), std::string::npos);
 }
 
-TEST_F(MainMenuTest, MinutesText) {
+TEST_F(MainMenuTest, PromptShowsThreeDigitMinutesAfterTheSignPosition) {
   session.minutes_left = 120;
-  EXPECT_EQ(MinutesText(), " 120");
+  session.minutes_at_start = 120;
+  AnswerMenu({"q"});
+  EXPECT_EQ(Run(), 254);
+  EXPECT_NE(line.sent.find("(\x1b[0m\x1b[1;31;40m 120\x1b[0m\x1b[1;33;40m min. left ) > Menu "
+                           "Command? \x1b[0m"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // end-to-end tests) must read as the session they describe, and survive the write-back.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -30,21 +31,52 @@ class DropSamples : public DropFileTest {
   }
 };
 
-TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCaller) {
+// The sample with line n (from 1) of a DOS text file replaced.
+std::string WithLine(const std::string& text, size_t n, const std::string& line) {
+  size_t begin = 0;
+  for (size_t i = 1; i < n; ++i) begin = text.find("\r\n", begin) + 2;
+  size_t end = text.find("\r\n", begin);
+  return text.substr(0, begin) + line + text.substr(end);
+}
+
+// The sample with bytes replaced from an offset on.
+std::string WithBytes(std::string record, size_t offset, const std::string& bytes) {
+  record.replace(offset, bytes.size(), bytes);
+  return record;
+}
+
+TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCallerAndWritesBackWhatTheBbsReads) {
   struct SampleCase {
     const char* name;
     void (*reader)();
     int kind;
     int minutes;
+    // The drop file as the door leaves it when nothing changed in the session.
+    std::function<std::string(const std::string& sample)> written;
   };
+  auto same = [](const std::string& sample) { return sample; };
   const SampleCase cases[] = {
-      {"PCBOARD.SYS", ReadPcboardSys, 1, 45}, {"USERS.SYS", ReadUsersSys, 2, 45},
-      {"DOOR.SYS", ReadDoorSys, 3, 45},       {"CALLINFO.BBS", ReadCallinfoBbs, 4, 45},
-      {"CHAIN.TXT", ReadChainTxt, 5, 45},     {"DORINFO1.DEF", ReadDorinfoDef, 6, 45},
-      {"SFDOORS.DAT", ReadSfdoorsDat, 7, 45}, {"GTUSER.BBS", ReadGtuserBbs, 9, 40},
-      {"TRIBBS.SYS", ReadTribbsSys, 10, 45},
+      {"PCBOARD.SYS", ReadPcboardSys, 1, 45, same},
+      // The record-updated byte is set and the time last on is the time of the write.
+      {"USERS.SYS", ReadUsersSys, 2, 45,
+       [](const std::string& sample) {
+         return WithBytes(WithBytes(sample, 39, std::string(1, '\x01')), 134, "20:00 ");
+       }},
+      // The last call date goes back in the form the door keeps every date in.
+      {"DOOR.SYS", ReadDoorSys, 3, 45,
+       [](const std::string& sample) { return WithLine(sample, 17, "12-09-93"); }},
+      {"CALLINFO.BBS", ReadCallinfoBbs, 4, 45, same},
+      {"CHAIN.TXT", ReadChainTxt, 5, 45, same},  // the BBS takes nothing back
+      // Security level and minutes left go back with the blank of the sign position.
+      {"DORINFO1.DEF", ReadDorinfoDef, 6, 45,
+       [](const std::string& sample) { return WithLine(WithLine(sample, 11, " 20"), 12, " 45"); }},
+      {"SFDOORS.DAT", ReadSfdoorsDat, 7, 45, same},
+      {"GTUSER.BBS", ReadGtuserBbs, 9, 40, same},  // the BBS takes nothing back
+      {"TRIBBS.SYS", ReadTribbsSys, 10, 45, same},
   };
   for (const SampleCase& c : cases) {
+    const std::string key = std::string("c/") + c.name;
+    const std::string sample = files.files[key];
     Read(c.name, c.reader);
     EXPECT_EQ(session.drop_kind, c.kind) << c.name;
     EXPECT_EQ(session.caller_name, "JOHN DOE") << c.name;
@@ -53,7 +85,8 @@ TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCaller) {
     EXPECT_EQ(session.minutes_at_start, c.minutes) << c.name;
     EXPECT_GT(session.security_level, 0) << c.name;
     session.minutes_left = session.minutes_at_start;
-    EXPECT_NO_THROW(WriteDropFile()) << c.name;
+    WriteDropFile();
+    EXPECT_EQ(files.files[key], c.written(sample)) << c.name;
   }
 }
 
