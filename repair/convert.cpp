@@ -72,9 +72,10 @@ void ConvertVolumeLine(std::string_view volume, std::ostream& catalogue, std::os
   std::string_view name = volume.substr(0, kNameWidth);
   ShowLine(screen, name);
   WriteCatalogueLine(catalogue, kStars, TrimBlanks(name));
-  // The size text is taken with a length of (line length - 58): a shorter
-  // line makes that length negative, which the original treated as an
-  // illegal function call rather than an empty size.
+  // The size text is taken with a length of (line length - 58). A line
+  // shorter than that is not a volume line the tape software writes; the
+  // repair stops with an illegal function call instead of writing a volume
+  // without its size.
   if (volume.size() < kShortestVolume) throw RepairError{kIllegalFunctionCall};
   std::string_view size = volume.size() > kSizeColumn ? volume.substr(kSizeColumn) : "";
   WriteCatalogueLine(catalogue, kStars, TrimBlanks(size));

@@ -6,69 +6,12 @@
 
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
+#include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
 #include "door/state.h"
 
 namespace splbay {
 namespace {
-
-constexpr int kErrOverflow = 6;
-constexpr int kLocSizeOf = 131;
-
-// The pieces of a decimal literal at the start of a text, blanks left out.
-struct Literal {
-  bool negative = false;
-  std::string whole;     // digits before the point
-  std::string fraction;  // digits after it
-  std::string exponent;  // signed digits after E or D, empty when there is none
-};
-
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-Literal ReadLiteral(std::string_view text) {
-  Literal lit;
-  size_t i = 0;
-  auto skip_blanks = [&] {
-    while (i < text.size() && text[i] == ' ') ++i;
-  };
-  skip_blanks();
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    lit.negative = text[i] == '-';
-    ++i;
-  }
-  for (skip_blanks(); i < text.size() && IsDigit(text[i]); skip_blanks()) lit.whole += text[i++];
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    for (skip_blanks(); i < text.size() && IsDigit(text[i]); skip_blanks())
-      lit.fraction += text[i++];
-  }
-  if (lit.whole.empty() && lit.fraction.empty()) return Literal{};
-  if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    size_t j = i + 1;
-    std::string exp;
-    while (j < text.size() && text[j] == ' ') ++j;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exp += text[j++];
-    size_t digits_at = exp.size();
-    for (;;) {
-      while (j < text.size() && text[j] == ' ') ++j;
-      if (j >= text.size() || !IsDigit(text[j])) break;
-      exp += text[j++];
-    }
-    // An exponent letter without digits does not continue the number.
-    if (exp.size() > digits_at) lit.exponent = exp;
-  }
-  return lit;
-}
-
-std::string LiteralText(const Literal& lit) {
-  std::string s = lit.negative ? "-" : "";
-  s += lit.whole.empty() ? "0" : lit.whole;
-  if (!lit.fraction.empty()) s += "." + lit.fraction;
-  if (!lit.exponent.empty()) s += "e" + lit.exponent;
-  return s;
-}
 
 [[noreturn]] void SizeOverflow(const std::string& text) {
   throw DoorError{kErrOverflow, kLocSizeOf, "size out of range: " + text};
@@ -94,7 +37,7 @@ std::string JoinedSizeWords(const std::string& text) {
 }
 
 int64_t SizeOf(const std::string& text) {
-  Literal lit = ReadLiteral(JoinedSizeWords(text));
+  DecimalLiteral lit = ScanDecimalLiteral(JoinedSizeWords(text));
   if (lit.whole.empty() && lit.fraction.empty()) return 0;
   if (lit.fraction.empty() && lit.exponent.empty()) {
     // Whole numbers are taken digit by digit so that every 64-bit size is exact.
@@ -109,19 +52,18 @@ int64_t SizeOf(const std::string& text) {
     }
     return lit.negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
   }
-  long double value = std::strtold(LiteralText(lit).c_str(), nullptr);
+  long double value = std::strtold(DecimalLiteralText(lit).c_str(), nullptr);
   long double rounded = std::nearbyintl(value);  // halves go to the even neighbour
   if (!(rounded >= -9223372036854775808.0L && rounded < 9223372036854775808.0L)) SizeOverflow(text);
   return static_cast<int64_t>(rounded);
 }
 
-std::string Columns(const std::string& line, size_t first, size_t count) {
-  if (first < 1 || first > line.size()) return "";
-  return line.substr(first - 1, count);
+std::string Columns(const std::string& line, int first, int count) {
+  return Mid(line, first, count);
 }
 
-std::string ColumnsFrom(const std::string& line, size_t first) {
-  return Columns(line, first, std::string::npos);
+std::string ColumnsFrom(const std::string& line, int first) {
+  return Mid(line, first, static_cast<int>(line.size()));
 }
 
 std::string CataloguePath() {

@@ -27,10 +27,11 @@ int64_t SizeOf(const std::string& text);
 // The words of a size text (commas count as blanks) joined without separators: what SizeOf reads.
 std::string JoinedSizeWords(const std::string& text);
 
-// Columns `first` (1-based) for `count` characters of a line; shorter lines give what is there.
-std::string Columns(const std::string& line, size_t first, size_t count);
+// Columns `first` (1-based) for `count` characters of a catalogue line; shorter lines give what is
+// there. The cut itself is Mid's; this name says that a catalogue column is meant.
+std::string Columns(const std::string& line, int first, int count);
 // Columns `first` (1-based) to the end of the line.
-std::string ColumnsFrom(const std::string& line, size_t first);
+std::string ColumnsFrom(const std::string& line, int first);
 
 // One pass over the catalogue, always from its first line.
 struct CatalogueScan {

@@ -5,6 +5,7 @@
 #include "door/app/main_menu.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
+#include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
@@ -13,8 +14,6 @@
 
 namespace splbay {
 namespace {
-
-constexpr int kLocationSettings = 100;
 
 // lines[0] is configuration line 6 (the restore mode) through lines[12], line 18.
 void FillSettings(const std::vector<std::string>& lines) {
@@ -35,7 +34,8 @@ void FillSettings(const std::vector<std::string>& lines) {
 }  // namespace
 
 void ReadDoorSettings() {
-  if (!kit.config_file) throw DoorError{52, kLocationSettings, "no configuration file open"};
+  if (!kit.config_file)
+    throw DoorError{kErrBadFileNumber, kLocDoorSettings, "no configuration file open"};
   std::vector<std::string> lines;
   ReadConfigLine();  // line 5 belongs to nobody
   for (int i = 0; i < 13; ++i) lines.push_back(ReadConfigLine());
@@ -52,11 +52,12 @@ void ReadLocalConfig() {
   }
   int err = 0;
   std::unique_ptr<LineSource> file = platform.files->OpenLines(ResolveDosPath("SPLBAY.CFG"), err);
-  if (!file) throw DoorError{ErrorNumberForErrno(err), kLocationSettings, "SPLBAY.CFG"};
+  if (!file) throw DoorError{ErrorNumberForErrno(err), kLocDoorSettings, "SPLBAY.CFG"};
   std::vector<std::string> lines;
   std::string line;
   for (int n = 1; n <= 18; ++n) {
-    if (!file->NextLine(line)) throw DoorError{62, kLocationSettings, "SPLBAY.CFG too short"};
+    if (!file->NextLine(line))
+      throw DoorError{kErrInputPastEnd, kLocDoorSettings, "SPLBAY.CFG too short"};
     if (n >= 6) lines.push_back(line);
   }
   FillSettings(lines);

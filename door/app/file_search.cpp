@@ -6,20 +6,19 @@
 #include "door/app/main_menu.h"
 #include "door/app/volume_browser.h"
 #include "door/display/display_text.h"
-#include "door/session/get_input.h"
+#include "door/display/sys/error_codes.h"
+#include "door/display/text_shapes.h"
 #include "door/state.h"
 
 namespace splbay {
 namespace {
 
-constexpr int kLocLocateFiles = 151;
 constexpr int kHitsPerPage = 22;
 
 void AskAfterHits() {
-  DisplayText("(@<ENTER>@ continue, @<S>@ Stop, @<R>@ Restore) ", 12, 0, 0, 0, 23, 1, 0, 0, 0, 1);
-  DisplayText("", 12, 0, 0, 0, 22, 0, 0, 0, 0, 1);
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  NormaliseAnswer();
+  ShowPrompt("(@<ENTER>@ continue, @<S>@ Stop, @<R>@ Restore) ", kBrightRed);
+  CursorToRow(22);
+  GetKey();
 }
 
 // The caller types the volume or the file afresh; nothing from the hits is carried over.
@@ -54,11 +53,9 @@ bool NextSearchHit(CatalogueScan& scan, const std::string& search_text) {
 }
 
 void LocateFiles() {
-  ClearToEol(23, 1, 0);
-  DisplayText("(Enter file name or parts of to locate, ~<ENTER>~ to Quit) ", 14, 0, 0, 0, 23, 1, 0,
-              0, 0, 1);
-  GetInput(12, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
-  NormaliseAnswer();
+  ClearToEol(kPromptRow, 1, kBlack);
+  ShowPrompt("(Enter file name or parts of to locate, ~<ENTER>~ to Quit) ", kYellow);
+  GetAnswer(12);
   if (kit.input_text.empty()) return;
   const std::string search_text = kit.input_text;
 
@@ -69,7 +66,7 @@ void LocateFiles() {
   while (NextSearchHit(scan, search_text)) {
     hits_found = true;
     hit_count += 1;
-    DisplayText(ResultLine(scan.line, app.volume_text), 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+    ShowLine(ResultLine(scan.line, app.volume_text), kYellow);
     if (hit_count == kHitsPerPage) {
       hit_count = 0;
       AskAfterHits();
@@ -88,10 +85,8 @@ void LocateFiles() {
     if (kit.input_text == "R") LeadOnToRestore();
     return;
   }
-  DisplayText("(Sorry Text @( " + search_text + " )@ Not Found @<ENTER>@ continue) ", 12, 0, 0, 0,
-              23, 1, 0, 0, 0, 1);
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  NormaliseAnswer();
+  ShowPrompt("(Sorry Text @( " + search_text + " )@ Not Found @<ENTER>@ continue) ", kBrightRed);
+  GetKey();
 }
 
 }  // namespace splbay

@@ -6,6 +6,7 @@
 #include "door/display/local_screen.h"
 #include "door/display/screen_files.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/text_shapes.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
 #include "door/session/start_door.h"
@@ -17,8 +18,6 @@ const std::string kRule67 = "---\xE9" + std::string(59, '-') + "\xE9---";
 const std::string kRule80 = "---\xE9" + std::string(72, '-') + "\xE9---";
 
 namespace {
-
-constexpr int kMenuTimeout = 240;
 
 void SetUpByteAllowance() {
   if (app.settings.user_bytes != "Y") return;
@@ -34,7 +33,7 @@ void SetUpByteAllowance() {
   }
   if (!app.bytes_allowed_known) {
     // For the sysop only: the caller never sees this.
-    LocalSetColour(7, 0);
+    LocalSetColour(kWhite, kBlack);
     LocalWrite("\x1b[2J", true);
     LocalWrite(
         "line 8 CFG is set to (Y) to User Bytes before restoring files\r\n"
@@ -48,13 +47,17 @@ void SetUpByteAllowance() {
   }
 }
 
-// A single key, no echo, with the catalogue's per-prompt time-out.
-void GetMenuKey() {
-  GetInput(1, kMenuTimeout, 0, 0, 1, "", 0, 0, 0, 0, 0);
+}  // namespace
+
+void GetKey() {
+  GetInput(1, kPromptSeconds, kBlack, kBlack, 1, "", 0, 0, 0, 0, 0);
   NormaliseAnswer();
 }
 
-}  // namespace
+void GetAnswer(int max_length) {
+  GetInput(max_length, kPromptSeconds, kYellow, kBlack, 0, "", 0, 0, 0, 0, 1);
+  NormaliseAnswer();
+}
 
 std::string MinutesText() {
   return NumberString(session.minutes_left);
@@ -90,7 +93,7 @@ void RunDoor() {
   }
   SetUpByteAllowance();
   app.colour_suffix = session.colour ? "G" : "";
-  ClearScreen(0);
+  ClearScreen(kBlack);
   ShowTitle();
   MainMenu();
 }
@@ -98,12 +101,11 @@ void RunDoor() {
 void MainMenu() {
   const std::string& dir = app.settings.data_dir;
   for (;;) {
-    ClearScreen(0);
+    ClearScreen(kBlack);
     SendScreenFile(dir + "Main" + app.colour_suffix, 0);
-    DisplayText("(^" + MinutesText() + "^ min. left ) " + "> Menu Command? ", 14, 0, 0, 0, 23, 1, 0,
-                0, 0, 1);
-    DisplayText("", 12, 0, 0, 0, 22, 0, 0, 0, 0, 1);
-    GetMenuKey();
+    ShowPrompt("(^" + MinutesText() + "^ min. left ) " + "> Menu Command? ", kYellow);
+    CursorToRow(22);
+    GetKey();
     const std::string& answer = kit.input_text;
     if (answer == "O") {
       ShowTextFile(dir + "CMS" + app.colour_suffix);
@@ -112,17 +114,17 @@ void MainMenu() {
     } else if (answer == "H") {
       ShowHelp();
     } else if (answer == "F") {
-      ClearScreen(0);
+      ClearScreen(kBlack);
       SendScreenFile(dir + "VOLUME" + app.colour_suffix, 0);
       VolumePrompt();
     } else if (answer == "R") {
       RestorePrompt();
     } else if (answer == "G") {
-      ClearScreen(0);
+      ClearScreen(kBlack);
       SetExitCode(254);
       ExitDoor("G");
     } else if (answer == "Q") {
-      ClearScreen(0);
+      ClearScreen(kBlack);
       SetExitCode(254);
       ExitDoor("Y");
     } else {
@@ -134,25 +136,24 @@ void MainMenu() {
 void NormaliseAnswer() {
   kit.input_text = UpperCase(Trim(kit.input_text));
   if (kit.input_text == "-1") {
-    ClearScreen(0);
-    DisplayText("Keyboard timeout after 4.0 minutes...", 14, 0, 0, 0, 11, 0, 1, 1, 0, 0);
+    ClearScreen(kBlack);
+    ShowCentredLine("Keyboard timeout after 4.0 minutes...", kYellow, 11);
     SetExitCode(254);
     ExitDoor("Y");
   }
 }
 
 void ShowNotice(const std::string& message, const std::string& rule, int first_row) {
-  DisplayText(rule, 4, 3, 0, 0, first_row, 1, 0, 1, 0, 1);
-  DisplayText(message, 4, 3, 0, 0, first_row + 1, 1, 0, 1, 0, 1);
-  DisplayText(rule, 4, 3, 0, 0, first_row + 2, 1, 0, 1, 0, 1);
+  DisplayText(rule, kRed, kCyan, 0, 0, first_row, 1, 0, 1, 0, 1);
+  DisplayText(message, kRed, kCyan, 0, 0, first_row + 1, 1, 0, 1, 0, 1);
+  DisplayText(rule, kRed, kCyan, 0, 0, first_row + 2, 1, 0, 1, 0, 1);
 }
 
 void InvalidEntry() {
-  ClearToEol(23, 1, 0);
-  DisplayText("Invalid Entry " + session.first_name + ", Please try again.", 14, 0, 0, 0, 23, 1, 0,
-              1, 0, 1);
+  ClearToEol(kPromptRow, 1, kBlack);
+  ShowCentredMessage("Invalid Entry " + session.first_name + ", Please try again.", kYellow);
   PressEnter();
-  ClearToEol(23, 1, 0);
+  ClearToEol(kPromptRow, 1, kBlack);
 }
 
 }  // namespace splbay

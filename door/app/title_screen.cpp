@@ -1,14 +1,15 @@
 #include "door/app/catalogue_commands.h"
 #include "door/display/display_text.h"
+#include "door/display/text_shapes.h"
 #include "door/session/get_input.h"
 
 namespace splbay {
 
 void ShowTitle() {
-  DisplayText("Spool Bay Version 4.3-CMS", 12, 0, 0, 0, 7, 0, 1, 1, 0, 0);
-  DisplayText("For Colorado Memory Systems Tape Drives", 15, 0, 0, 0, 8, 0, 1, 1, 0, 0);
+  ShowCentredLine("Spool Bay Version 4.3-CMS", kBrightRed, 7);
+  ShowCentredLine("For Colorado Memory Systems Tape Drives", kBrightWhite, 8);
   PressEnter();
-  ClearScreen(0);
+  ClearScreen(kBlack);
 }
 
 }  // namespace splbay

@@ -7,20 +7,20 @@
 #include "door/display/display_text.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
+#include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/text_shapes.h"
 #include "door/session/get_input.h"
 #include "door/state.h"
 
 namespace splbay {
 namespace {
 
-constexpr int kLocViewVolume = 141;
-constexpr int kLocVolumeFile = 142;
 constexpr int kPageLines = 22;
 
 // Shows one listing line and, when it fills the page, pauses and says what the caller chose.
 ListingAction ShowListingLine(const std::string& text, double& page_count) {
-  DisplayText(text, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
+  ShowLine(text, kYellow);
   if (page_count == kPageLines) return ListingPause(page_count);
   return ListingAction::kGoOn;
 }
@@ -43,7 +43,7 @@ bool IsPlainVolumeToken(const std::string& text) {
 }
 
 void ShowBadVolumeNotice() {
-  ClearToEol(23, 1, 0);
+  ClearToEol(kPromptRow, 1, kBlack);
   ShowNotice("     %}    Bad volume number or volume does not exist?}               ", kRule67, 12);
   PressEnter();
 }
@@ -66,11 +66,9 @@ void IsVolumeLockedOut() {
 
 ListingAction ListingPause(double& page_count) {
   page_count = 0;
-  DisplayText("(@<ENTER>@ continue, @<R>@estore @<S>@top, @<N>@on Stop ) ", 12, 0, 0, 0, 23, 1, 0,
-              0, 0, 1);
-  DisplayText("", 12, 0, 0, 0, 22, 0, 0, 0, 0, 1);
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  NormaliseAnswer();
+  ShowPrompt("(@<ENTER>@ continue, @<R>@estore @<S>@top, @<N>@on Stop ) ", kBrightRed);
+  CursorToRow(22);
+  GetKey();
   const std::string& key = kit.input_text;
   if (key == "N") {
     page_count = 25;  // past the pause point for the rest of this listing
@@ -83,10 +81,8 @@ ListingAction ListingPause(double& page_count) {
 }
 
 void VolumePrompt() {
-  DisplayText("(Enter Volume # to View/Restore, ~<ENTER>~ to Quit) ", 14, 0, 0, 0, 23, 1, 0, 0, 0,
-              1);
-  GetInput(5, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
-  NormaliseAnswer();
+  ShowPrompt("(Enter Volume # to View/Restore, ~<ENTER>~ to Quit) ", kYellow);
+  GetAnswer(5);
   app.volume_text = kit.input_text;
   app.volume_value = static_cast<float>(ReadDecimalNumber(app.volume_text));
   if (app.volume_text.empty()) return;
@@ -97,7 +93,7 @@ void VolumePrompt() {
   IsVolumeLockedOut();
   if (app.locked) {
     app.locked = false;
-    ClearToEol(23, 1, 0);
+    ClearToEol(kPromptRow, 1, kBlack);
     ShowNotice("   %}          That Volume Has Been Locked Out By The SysOp.   }      ", kRule67,
                12);
     PressEnter();
@@ -132,7 +128,7 @@ void ViewVolume() {
     std::string number = VolumeNumberOf(scan.line);
     SkipCatalogueLine(scan);
     if (number != app.volume_text) continue;
-    ClearScreen(0);
+    ClearScreen(kBlack);
     while (NextCatalogueLine(scan)) {
       page_count += 1;
       // The next header ends the listing and is not looked at again.
@@ -158,7 +154,7 @@ void ShowVolumeFile() {
                     "cannot open " + app.settings.data_dir + app.volume_text};
   }
   double page_count = 0;
-  ClearScreen(0);
+  ClearScreen(kBlack);
   std::string line;
   while (file->NextLine(line)) {
     page_count += 1;

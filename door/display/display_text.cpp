@@ -4,6 +4,7 @@
 
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
+#include "door/display/sys/helpers.h"
 #include "door/session/serial/serial.h"
 #include "door/state.h"
 
@@ -55,8 +56,10 @@ std::string ApplyBlink(const std::string& seq, std::string text, int fg) {
   return text;
 }
 
-// Removes prefix characters standing before a marker from the plain text, the way the original
-// walk does it (a character moved into a deleted place is not examined again).
+// Removes prefix characters standing before a marker from the plain text. The walk goes on at the
+// next position after a deletion, so a character moved into a deleted place is not examined
+// again: the plain text must match what the caller's screen shows, character for character, since
+// its length decides the centring and the column advance.
 void StripPrefixes(std::string& p) {
   size_t first_star = p.find('*'), first_pct = p.find('%');
   if (first_star == std::string::npos && first_pct == std::string::npos) return;
@@ -141,14 +144,9 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
                  int newline, int centre, int letter_case, int markup) {
   if (row != 0) output.screen_row = static_cast<int16_t>(row);
   if (col != 0) output.screen_col = static_cast<int16_t>(col);
-  std::string t = text;
-  if (letter_case == 1) {
-    for (char& ch : t)
-      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 32);
-  } else if (letter_case == -1) {
-    for (char& ch : t)
-      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch + 32);
-  }
+  const std::string t = letter_case == 1    ? UpperCase(text)
+                        : letter_case == -1 ? LowerCase(text)
+                                            : text;
   RenderedText r = RenderMarkup(t, fg, bg, blink, markup, output.echo_raw);
 
   output.screen_row = std::clamp<int16_t>(output.screen_row, 1, 23);

@@ -19,8 +19,9 @@ void ClearScreen(int bg);
 void ClearToEol(int row, int col, int bg);
 void SendNewLines(int count);
 
-// Only the caller's half of DisplayText's markup work, exposed for the tests and the fuzzer:
-// the coloured string C and the plain string P of step 3 to 5.
+// Only the caller's half of DisplayText's markup work, exposed for the tests and the fuzzer: the
+// coloured text (the base colours, the spans with their own colours and resets) and the plain
+// text (markers and their prefixes removed), whose length is what the text takes on the screen.
 struct RenderedText {
   std::string coloured;
   std::string plain;

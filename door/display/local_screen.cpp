@@ -368,34 +368,6 @@ int LocalCursorCol() {
   return std::min(S().col, kScreenCols - 1) + 1;
 }
 
-void LocalRepaint() {
-  if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal()) return;
-  auto& s = S();
-  bool utf8 = Utf8Console();
-  std::string out = "\x1b[r\x1b[0m\x1b[2J";
-  int current = -1;
-  for (int r = 0; r < kScreenRows; ++r) {
-    out += Cup(r + 1, 1);
-    // the last cell of the last row would scroll the screen on some terminals
-    int cols = r == kScreenRows - 1 ? kScreenCols - 1 : kScreenCols;
-    for (int c = 0; c < cols; ++c) {
-      uint16_t cell = s.cells[r * kScreenCols + c];
-      int attribute = cell >> 8;
-      if (attribute != current) {
-        out += SgrFor(attribute);
-        current = attribute;
-      }
-      unsigned char ch = static_cast<unsigned char>(cell & 0xFF);
-      out += utf8 ? std::string(Cp437Utf8(ch)) : std::string(1, ch);
-    }
-  }
-  char buf[48];
-  std::snprintf(buf, sizeof buf, "\x1b[%d;%dr", s.window_top + 1, s.window_bottom + 1);
-  out += buf + SgrFor(s.attribute) + Cup(LocalCursorRow(), LocalCursorCol());
-  out += s.cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
-  platform.console->Write(out);
-}
-
 void LocalScreenStart() {
   auto& s = S();
   s.window_top = 0;

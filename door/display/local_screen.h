@@ -36,8 +36,6 @@ void LocalBeep();
 // Cursor position of the shadow screen, 1-based.
 int LocalCursorRow();
 int LocalCursorCol();
-// Brings the real terminal in line with the shadow screen (after a shell or a terminal reset).
-void LocalRepaint();
 
 // Screen helpers.
 void DrawBigText(const std::string& text, const std::string& fill, int row, int col, int attribute);

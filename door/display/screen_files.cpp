@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "door/display/colours.h"
 #include "door/display/display_text.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
+#include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
 #include "door/session/get_input.h"
 #include "door/session/serial/serial.h"
@@ -17,8 +19,6 @@
 namespace splbay {
 namespace {
 
-constexpr int kLocSendScreen = 361;
-constexpr int kLocShowText = 362;
 constexpr size_t kBlockSize = 256;
 constexpr int kPageLines = 21;
 constexpr size_t kAnimationChunk = 4096;
@@ -26,7 +26,7 @@ constexpr char kEndOfFile = 26;
 
 void NotFoundNotice() {
   SendNewLines(1);
-  DisplayText("File not found!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+  DisplayText("File not found!", kBrightRed, kBlack, 0, 1, 0, 0, 1, 1, 0, 0);  // with a beep
   DelaySeconds(2);
 }
 
@@ -106,7 +106,7 @@ void ShowTextFile(const std::string& name) {
     return;
   }
   const std::string path = ResolveDosPath(dos_name);
-  ClearScreen(0);
+  ClearScreen(kBlack);
 
   bool animation = false;
   std::string line;
@@ -143,7 +143,7 @@ void ShowTextFile(const std::string& name) {
       page_lines = 0;
       PressEnterOrStop();
       if (UpperCase(kit.input_text) == "E") break;
-      ClearScreen(0);
+      ClearScreen(kBlack);
     }
   }
   text.reset();

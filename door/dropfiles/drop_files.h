@@ -6,8 +6,10 @@
 
 namespace splbay {
 
-// Number from text: the leading number (sign, digits, decimal point, &H / &O, blanks skipped
-// anywhere), 0 when there is none; not yet rounded.
+// Number from a drop-file item: the leading number (sign, digits, decimal point, &H / &O; blanks,
+// tabs and line feeds skipped anywhere), 0 when there is none; not yet rounded. This is the rule
+// for what a BBS wrote; what the sysop or the caller typed is read by ReadDecimalNumber
+// (helpers.h).
 double LeadingNumber(const std::string& text);
 // True when the text starts with a number under the same rule (so "0" counts, "abc" does not).
 bool HasLeadingNumber(const std::string& text);

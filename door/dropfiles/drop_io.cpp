@@ -33,28 +33,8 @@ void WriteWholeFile(const std::string& host_path, std::string_view bytes, int lo
   if (err) throw DoorError{ErrorNumberForErrno(err), location, host_path};
 }
 
-std::string Left(const std::string& s, int n) {
-  if (n <= 0) return "";
-  return s.substr(0, static_cast<size_t>(n));
-}
-
-std::string Right(const std::string& s, int n) {
-  if (n <= 0) return "";
-  size_t k = static_cast<size_t>(n);
-  return k >= s.size() ? s : s.substr(s.size() - k);
-}
-
-std::string Mid(const std::string& s, int start, int n) {
-  if (start < 1 || n <= 0 || static_cast<size_t>(start) > s.size()) return "";
-  return s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n));
-}
-
 std::string NumberText(int64_t n) {
   return std::to_string(n);
-}
-
-std::string NumberTextBlank(int64_t n) {
-  return n < 0 ? std::to_string(n) : " " + std::to_string(n);
 }
 
 std::string YesNoText(int flag, int yes_value) {

@@ -1,5 +1,5 @@
-// Shared pieces of the drop-file readers and writers: location numbers, line reading, the
-// BASIC-style string cuts the formats are described in, fixed-record fields, and file writing.
+// Shared pieces of the drop-file readers and writers: line reading, fixed-record fields, and file
+// writing.
 #pragma once
 
 #include <cstddef>
@@ -8,31 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace splbay {
+#include "door/display/sys/error_codes.h"
 
-// Location numbers of the drop-file statements, as they appear in SPLBAY.ERR. The readers' codes
-// are the ones the BBS sysops know from the error log; the rest are ours.
-constexpr int kLocCallinfo = 20;
-constexpr int kLocDoorSys = 30;
-constexpr int kLocDorinfo = 40;
-constexpr int kLocGtuser = 45;
-constexpr int kLocPcboardSys = 50;
-constexpr int kLocPcboardDat = 51;
-constexpr int kLocUsersFile = 52;
-constexpr int kLocUsersSys = 55;
-constexpr int kLocTribbs = 73;
-constexpr int kLocUserinfo = 75;
-constexpr int kLocSfdoors = 120;
-constexpr int kLocChain = 130;
-constexpr int kLocWritePcboard = 150;
-constexpr int kLocWriteUsersSys = 155;
-constexpr int kLocWriteDoorSys = 160;
-constexpr int kLocWriteCallinfo = 170;
-constexpr int kLocWriteUserinfo = 175;
-constexpr int kLocWriteDorinfo = 180;
-constexpr int kLocWriteSfdoors = 185;
-constexpr int kLocWriteTribbs = 190;
-constexpr int kLocCallerLog = 195;
+namespace splbay {
 
 // Lines 1..count of a text file named by a DOS path (fewer in the file: the rest are empty),
 // each with its blanks removed at both ends when `trim` is set. Open errors become DoorError.
@@ -44,14 +22,8 @@ void WriteDropLines(const std::string& dos_path, const std::vector<std::string>&
 // Replaces a host file's whole content in one step; errors become DoorError.
 void WriteWholeFile(const std::string& host_path, std::string_view bytes, int location);
 
-// The BASIC string cuts: `start` counts from 1; parts beyond the text are empty.
-std::string Left(const std::string& s, int n);
-std::string Right(const std::string& s, int n);
-std::string Mid(const std::string& s, int start, int n);
-
-// Numbers written back: plain decimal, or with a blank in the sign position when not negative.
+// Numbers written back as plain decimal (NumberString in helpers.h gives the sign position).
 std::string NumberText(int64_t n);
-std::string NumberTextBlank(int64_t n);
 // "Y" when flag equals `yes_value`, else "N".
 std::string YesNoText(int flag, int yes_value);
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "door/display/colours.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/helpers.h"
@@ -96,7 +97,7 @@ ScannedNumber ScanNumber(const std::string& text) {
 
 double RoundedChecked(const std::string& text, double low, double high, int location) {
   double v = std::nearbyint(LeadingNumber(text));  // the default mode sends halves to even
-  if (!(v >= low && v <= high)) throw DoorError{6, location, "number out of range"};
+  if (!(v >= low && v <= high)) throw DoorError{kErrOverflow, location, "number out of range"};
   return v;
 }
 
@@ -142,12 +143,12 @@ int16_t MinuteOfDay(const std::string& hhmm) {
 
 void CheckDropFile(const std::string& path, int location) {
   if (FileCanOpen(path) == -1) return;
-  LocalSetColour(7, 0);
+  LocalSetColour(kWhite, kBlack);
   LocalClearWindow();
   LocalBeep();
-  LocalPutText(19, 20, "Error reading System File!!", 12, 0);
+  LocalPutText(19, 20, "Error reading System File!!", kBrightRed, kBlack);
   DelaySeconds(4);
-  throw DoorError{53, location, "drop file cannot be opened"};
+  throw DoorError{kErrFileNotFound, location, "drop file cannot be opened"};
 }
 
 }  // namespace splbay

@@ -26,7 +26,7 @@ std::string ReadRecord(const std::string& host_path, int64_t offset, size_t size
   std::string bytes;
   int err = platform.files->ReadAt(host_path, offset, size, bytes);
   if (err) throw DoorError{ErrorNumberForErrno(err), location, host_path};
-  if (bytes.size() < size) throw DoorError{62, location, host_path};
+  if (bytes.size() < size) throw DoorError{kErrInputPastEnd, location, host_path};
   return bytes;
 }
 
@@ -73,7 +73,8 @@ std::string UsersDateToSession(const std::string& field) {
 }
 
 void ReadUsersRecord() {
-  if (session.user_record < 1) throw DoorError{63, kLocUsersFile, "user record number"};
+  if (session.user_record < 1)
+    throw DoorError{kErrBadRecordNumber, kLocUsersFile, "user record number"};
   int64_t offset = (static_cast<int64_t>(session.user_record) - 1) * kUsersRecordSize;
   drop_records.users_record = ReadRecord(ResolveDosPath(drop_records.users_file_path), offset,
                                          kUsersRecordSize, kLocUsersFile);
@@ -186,7 +187,7 @@ void ReadPcboardDat() {
   if (!source) throw DoorError{ErrorNumberForErrno(err ? err : ENOENT), kLocPcboardDat, path};
   std::string line;
   for (int n = 1; n <= kPcboardDatLines; ++n) {
-    if (!source->NextLine(line)) throw DoorError{62, kLocPcboardDat, path};
+    if (!source->NextLine(line)) throw DoorError{kErrInputPastEnd, kLocPcboardDat, path};
     if (n == 29) drop_records.users_file_path = line;
     if (n == 30) drop_records.caller_log_path = line;
   }

@@ -52,7 +52,8 @@ int16_t PortNumber(const std::string& text, bool colon_required, bool colon_allo
 // A count of seconds as whole minutes for a 16-bit field.
 int16_t SecondsToMinutes(int32_t seconds, int location) {
   int32_t minutes = seconds / 60;
-  if (minutes < -32768 || minutes > 32767) throw DoorError{6, location, "minutes out of range"};
+  if (minutes < -32768 || minutes > 32767)
+    throw DoorError{kErrOverflow, location, "minutes out of range"};
   return static_cast<int16_t>(minutes);
 }
 
@@ -62,11 +63,10 @@ std::string TwoDigits(int n) {
 
 }  // namespace
 
-void ReadDoorSys() {
-  session.drop_kind = kDropDoorSys;
-  CheckDropFile(session.drop_file_path, kLocDoorSys);
-  constexpr int loc = kLocDoorSys;
-  drop_records.lines = ReadDropLines(session.drop_file_path, 52, true, loc);
+namespace {
+
+// Lines 1 to 9: the port, the speeds and the BBS's switches for this call.
+void ReadDoorSysLineSettings(int loc) {
   session.com_port_text = Line(1);
   session.door_baud_text = Line(2);
   session.baud_text = Line(2);
@@ -79,6 +79,10 @@ void ReadDoorSys() {
   session.printer = YesNoFlag(Line(7));
   session.page_bell = YesNoFlag(Line(8));
   session.caller_alarm = YesNoFlag(Line(9));
+}
+
+// Lines 10 to 32: the caller's record, what every DOOR.SYS carries.
+void ReadDoorSysCaller(int loc) {
   session.caller_name = Line(10);
   session.city = Line(11);
   session.home_phone = Line(12);
@@ -104,6 +108,11 @@ void ReadDoorSys() {
   session.daily_k_used = LineInt32(30, loc);
   session.daily_k_limit = LineInt32(31, loc);
   session.birth_date = Line(32);
+}
+
+// Lines 33 to 52: what only the 52-line DOOR.SYS carries; empty lines of a shorter file read as
+// empty texts and zeros.
+void ReadDoorSysExtended(int loc) {
   session.main_dir = Line(33);
   session.gen_dir = Line(34);
   session.bbs_sysop_name = Line(35);
@@ -125,6 +134,18 @@ void ReadDoorSys() {
   session.comment = Line(50);
   session.doors_opened = LineInt16(51, loc);
   session.messages_left = LineInt16(52, loc);
+}
+
+}  // namespace
+
+void ReadDoorSys() {
+  session.drop_kind = kDropDoorSys;
+  CheckDropFile(session.drop_file_path, kLocDoorSys);
+  constexpr int loc = kLocDoorSys;
+  drop_records.lines = ReadDropLines(session.drop_file_path, 52, true, loc);
+  ReadDoorSysLineSettings(loc);
+  ReadDoorSysCaller(loc);
+  ReadDoorSysExtended(loc);
   if (session.logon_time.empty()) SetLogonToNow();
 }
 
@@ -240,7 +261,8 @@ void ReadGtuserBbs() {
   for (int k = 1; k <= 9; ++k) {
     size_t from = k == 1 ? 0 : blank[k - 1] + (k == 7 ? 2 : 1);
     blank[k] = line.find(' ', from);
-    if (blank[k] == std::string::npos) throw DoorError{5, loc, "GTUSER.BBS items"};
+    if (blank[k] == std::string::npos)
+      throw DoorError{kErrIllegalFunctionCall, loc, "GTUSER.BBS items"};
   }
   auto item = [&](int k) {
     return Trim(line.substr(blank[k - 1] + 1, blank[k] - blank[k - 1] - 1));
@@ -275,7 +297,7 @@ void ReadGtuserBbs() {
   session.logon_minute = MinuteOfDay(session.logon_time);
   LocalTime now = platform.clock->Now();
   int left = limit - (now.hour * 60 + now.minute - session.logon_minute);
-  if (left < -32768 || left > 32767) throw DoorError{6, loc, "minutes out of range"};
+  if (left < -32768 || left > 32767) throw DoorError{kErrOverflow, loc, "minutes out of range"};
   session.minutes_at_start = static_cast<int16_t>(left);
   session.screen_display = -1;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "door/display/colours.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/helpers.h"
 #include "door/dropfiles/drop_files.h"
@@ -17,10 +18,10 @@ namespace {
 
 void ShowWriteError() {
   LocalBeep();
-  LocalSetColour(7, 0);
+  LocalSetColour(kWhite, kBlack);
   LocalClearWindow();
   DrawBigText("ERROR!", "#", 8, 20, 207);
-  LocalPutText(20, 20, "Error writing System File!!", 7, 0);
+  LocalPutText(20, 20, "Error writing System File!!", kWhite, kBlack);
   DelaySeconds(4);
 }
 
@@ -67,9 +68,11 @@ void WriteDropFile() {
   }
 }
 
-void WriteDoorSys() {
-  const SessionRecord& s = session;
-  std::vector<std::string> lines = {
+namespace {
+
+// Lines 1 to 32: what every DOOR.SYS carries.
+std::vector<std::string> DoorSysBasicLines(const SessionRecord& s) {
+  return {
       s.com_port_text,
       s.door_baud_text,
       N(s.parity),
@@ -103,31 +106,43 @@ void WriteDoorSys() {
       N(s.daily_k_limit),
       s.birth_date,
   };
+}
+
+// Lines 34 to 52 of the 52-line DOOR.SYS (line 33 is main_dir).
+std::vector<std::string> DoorSysExtendedLines(const SessionRecord& s) {
+  return {
+      s.gen_dir,
+      s.bbs_sysop_name,
+      s.alias,
+      s.event_time,
+      YesNoText(s.error_corrected, 1),
+      s.ansi_ng_text,
+      s.record_locking,
+      N(s.default_colour),
+      N(s.time_credit),
+      s.last_scan_date,
+      s.logon_time,
+      s.last_call_time,
+      N(s.max_daily_files),
+      N(s.files_today),
+      N(s.k_uploaded),
+      N(s.k_downloaded),
+      s.comment,
+      N(s.doors_opened),
+      N(s.messages_left),
+  };
+}
+
+}  // namespace
+
+void WriteDoorSys() {
+  const SessionRecord& s = session;
+  std::vector<std::string> lines = DoorSysBasicLines(s);
   // A short DOOR.SYS stays short: the BBS that wrote 32 or 33 lines reads no more.
   if (!s.main_dir.empty()) {
     lines.push_back(s.main_dir);
     if (!s.gen_dir.empty()) {
-      std::vector<std::string> rest = {
-          s.gen_dir,
-          s.bbs_sysop_name,
-          s.alias,
-          s.event_time,
-          YesNoText(s.error_corrected, 1),
-          s.ansi_ng_text,
-          s.record_locking,
-          N(s.default_colour),
-          N(s.time_credit),
-          s.last_scan_date,
-          s.logon_time,
-          s.last_call_time,
-          N(s.max_daily_files),
-          N(s.files_today),
-          N(s.k_uploaded),
-          N(s.k_downloaded),
-          s.comment,
-          N(s.doors_opened),
-          N(s.messages_left),
-      };
+      std::vector<std::string> rest = DoorSysExtendedLines(s);
       lines.insert(lines.end(), rest.begin(), rest.end());
     }
   }
@@ -193,8 +208,8 @@ void WriteDorinfoDef() {
       s.last_name,
       s.city,
       s.graphics_text,
-      NumberTextBlank(s.security_level),
-      NumberTextBlank(s.minutes_left),
+      NumberString(s.security_level),
+      NumberString(s.minutes_left),
   };
   if (!s.optional_last_line.empty()) lines.push_back(s.optional_last_line);
   WriteDropLines(s.drop_file_path, lines, kLocWriteDorinfo);

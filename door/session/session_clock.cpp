@@ -17,7 +17,6 @@ namespace splbay {
 
 namespace {
 
-constexpr int kMinutesPerDay = 1440;
 constexpr int32_t kSecondsPerDay = 86400;
 
 // Idle seconds (both ends included) in which the line is closed and reopened, so that a port
@@ -28,11 +27,6 @@ struct RefreshWindow {
 };
 constexpr RefreshWindow kRefreshWindows[] = {{50, 55}, {110, 115}};
 
-int MinuteOfDay() {
-  LocalTime t = platform.clock->Now();
-  return t.hour * 60 + t.minute;
-}
-
 // "4.0" for 240 seconds: whole minutes with their sign position, then the leftover seconds as
 // hundredths of a minute.
 std::string IdleLimitText(int limit) {
@@ -40,6 +34,11 @@ std::string IdleLimitText(int limit) {
 }
 
 }  // namespace
+
+int MinuteOfDay() {
+  LocalTime t = platform.clock->Now();
+  return t.hour * 60 + t.minute;
+}
 
 int32_t SecondsOfDay() {
   LocalTime t = platform.clock->Now();

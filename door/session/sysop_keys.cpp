@@ -18,13 +18,7 @@ namespace splbay {
 
 namespace {
 
-constexpr int kMinutesPerDay = 1440;
 const std::string kEscape = "\x1b";
-
-int MinuteOfDay() {
-  LocalTime t = platform.clock->Now();
-  return t.hour * 60 + t.minute;
-}
 
 std::string ClockHHMM() {
   return TimeHHMM(platform.clock->Now());

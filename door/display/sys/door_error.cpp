@@ -2,38 +2,40 @@
 
 #include <cerrno>
 
+#include "door/display/sys/error_codes.h"
+
 namespace splbay {
 
 int ErrorNumberForErrno(int err) {
   switch (err) {
     case ENOENT:
-      return 53;  // File not found
+      return kErrFileNotFound;
     case ENOTDIR:
-      return 76;  // Path not found
+      return kErrPathNotFound;
     case ENOSPC:
     case EDQUOT:
-      return 61;  // Disk Full
+      return kErrDiskFull;
     case EACCES:
     case EPERM:
     case EROFS:
-      return 70;  // Permission denied
+      return kErrPermissionDenied;
     case EEXIST:
-      return 58;  // File Already Exists
+      return kErrFileAlreadyExists;
     case EISDIR:
     case EBUSY:
     case ETXTBSY:
-      return 75;  // Path/File access error
+      return kErrPathFileAccess;
     case ENAMETOOLONG:
     case EINVAL:
-      return 64;  // Bad file name
+      return kErrBadFileName;
     case ENXIO:
     case ENODEV:
-      return 68;  // Device unavailable
+      return kErrDeviceUnavailable;
     case EMFILE:
     case ENFILE:
-      return 67;
+      return kErrTooManyFiles;
     default:
-      return 57;  // Device I/O Error
+      return kErrDeviceIo;
   }
 }
 

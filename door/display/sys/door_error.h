@@ -5,8 +5,8 @@
 
 namespace splbay {
 
-// A run-time error: the error number of the door's error table (53 "File not found", 62 "Input
-// Past End", ...) and the location number of the failing statement. Thrown where the failure
+// A run-time error: the error number of the door's error table and the location number of the
+// failing statement (both named in error_codes.h). Thrown where the failure
 // happens; main catches it once and hands it to ReportError.
 struct DoorError {
   int number = 0;

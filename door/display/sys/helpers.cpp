@@ -10,7 +10,8 @@ namespace splbay {
 
 void DelaySeconds(int n) {
   if (n == 0) return;
-  // The count is unsigned 16-bit in the original; a negative count is a very long wait.
+  // The count is an unsigned 16-bit number of seconds, so a negative count is a very long wait
+  // (-1 is 65,535 seconds), never no wait at all.
   unsigned count = static_cast<uint16_t>(n);
   platform.clock->Sleep(static_cast<double>(count));
 }
@@ -94,6 +95,22 @@ void ReplaceChar(std::string& s, const std::string& from, const std::string& to)
     if (c == from[0]) c = to[0];
 }
 
+std::string Left(const std::string& s, int n) {
+  if (n <= 0) return "";
+  return s.substr(0, static_cast<size_t>(n));
+}
+
+std::string Right(const std::string& s, int n) {
+  if (n <= 0) return "";
+  size_t k = static_cast<size_t>(n);
+  return k >= s.size() ? s : s.substr(s.size() - k);
+}
+
+std::string Mid(const std::string& s, int start, int n) {
+  if (start < 1 || n <= 0 || static_cast<size_t>(start) > s.size()) return "";
+  return s.substr(static_cast<size_t>(start - 1), static_cast<size_t>(n));
+}
+
 std::string BlankString(int n) {
   return n > 0 ? std::string(static_cast<size_t>(n), ' ') : "";
 }
@@ -161,43 +178,59 @@ std::string DateMMDDYY(const LocalTime& t) {
 
 namespace splbay {
 
-double ReadDecimalNumber(const std::string& text) {
-  std::string digits;
+namespace {
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+}  // namespace
+
+DecimalLiteral ScanDecimalLiteral(std::string_view text) {
+  DecimalLiteral lit;
   size_t i = 0;
-  auto skip = [&] {
+  auto skip_blanks = [&] {
     while (i < text.size() && text[i] == ' ') ++i;
   };
-  skip();
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) digits += text[i++];
-  bool any = false;
-  for (skip(); i < text.size() && text[i] >= '0' && text[i] <= '9'; skip()) {
-    digits += text[i++];
-    any = true;
+  skip_blanks();
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    lit.negative = text[i] == '-';
+    ++i;
   }
+  for (skip_blanks(); i < text.size() && IsDigit(text[i]); skip_blanks()) lit.whole += text[i++];
   if (i < text.size() && text[i] == '.') {
-    digits += text[i++];
-    for (skip(); i < text.size() && text[i] >= '0' && text[i] <= '9'; skip()) {
-      digits += text[i++];
-      any = true;
-    }
+    ++i;
+    for (skip_blanks(); i < text.size() && IsDigit(text[i]); skip_blanks())
+      lit.fraction += text[i++];
   }
-  if (!any) return 0;
+  if (lit.whole.empty() && lit.fraction.empty()) return DecimalLiteral{};
   if (i < text.size() && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::string exponent = "e";
     size_t j = i + 1;
+    std::string exp;
     while (j < text.size() && text[j] == ' ') ++j;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exponent += text[j++];
-    bool exp_digits = false;
-    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == ' ')) {
-      if (text[j] != ' ') {
-        exponent += text[j];
-        exp_digits = true;
-      }
-      ++j;
+    if (j < text.size() && (text[j] == '+' || text[j] == '-')) exp += text[j++];
+    size_t digits_at = exp.size();
+    for (;;) {
+      while (j < text.size() && text[j] == ' ') ++j;
+      if (j >= text.size() || !IsDigit(text[j])) break;
+      exp += text[j++];
     }
-    if (exp_digits) digits += exponent;
+    // An exponent letter without digits does not continue the number.
+    if (exp.size() > digits_at) lit.exponent = exp;
   }
-  return std::strtod(digits.c_str(), nullptr);
+  return lit;
+}
+
+std::string DecimalLiteralText(const DecimalLiteral& lit) {
+  std::string s = lit.negative ? "-" : "";
+  s += lit.whole.empty() ? "0" : lit.whole;
+  if (!lit.fraction.empty()) s += "." + lit.fraction;
+  if (!lit.exponent.empty()) s += "e" + lit.exponent;
+  return s;
+}
+
+double ReadDecimalNumber(const std::string& text) {
+  DecimalLiteral lit = ScanDecimalLiteral(text);
+  if (lit.whole.empty() && lit.fraction.empty()) return 0;
+  return std::strtod(DecimalLiteralText(lit).c_str(), nullptr);
 }
 
 }  // namespace splbay

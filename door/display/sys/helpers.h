@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace splbay {
 
@@ -22,6 +23,10 @@ std::string NthWord(const std::string& s, int n);
 int WordCount(const std::string& s);
 void ReplaceChar(std::string& s, const std::string& from, const std::string& to);
 std::string BlankString(int n);
+// The BASIC string cuts: `start` counts from 1; parts beyond the text are empty.
+std::string Left(const std::string& s, int n);
+std::string Right(const std::string& s, int n);
+std::string Mid(const std::string& s, int start, int n);
 
 // String helpers the door uses throughout.
 std::string Trim(const std::string& s);  // blanks removed at both ends
@@ -44,9 +49,26 @@ std::string DateMMDDYY(const LocalTime& t);
 
 namespace splbay {
 
-// The number at the start of a text, read the way a decimal numeric literal is read: blanks
-// anywhere are skipped; an optional sign, digits, an optional decimal point with digits and an
-// optional exponent; the first other character ends it; no digits at all gives 0.
+// Numbers read out of text. The door knows two rules, and each text is read by the rule of
+// whoever wrote it:
+// - The decimal literal, here: blanks anywhere are skipped; an optional sign, digits, an optional
+//   decimal point with digits and an optional exponent (E or D); the first other character ends
+//   it; no digits at all gives 0. For what the sysop and the caller type (configuration lines,
+//   volume numbers, the IRQ) and for the catalogue's sizes (SizeOf keeps the pieces so that whole
+//   numbers stay exact beyond a double).
+// - The drop-file leading number, LeadingNumber in door/dropfiles/drop_files.h: also &H and &O
+//   numbers, tabs and line feeds skipped as well, no exponent. For the items a BBS wrote.
+struct DecimalLiteral {
+  bool negative = false;
+  std::string whole;     // digits before the point
+  std::string fraction;  // digits after it
+  std::string exponent;  // signed digits after E or D, empty when there is none
+};
+// The literal at the start of the text; whole and fraction both empty when there is none.
+DecimalLiteral ScanDecimalLiteral(std::string_view text);
+// The literal as a C numeric string ("-0.5e3"), for strtod and strtold.
+std::string DecimalLiteralText(const DecimalLiteral& lit);
+// The literal's value.
 double ReadDecimalNumber(const std::string& text);
 
 }  // namespace splbay
