@@ -88,10 +88,9 @@ int Param(const std::vector<int>& p, size_t i, int fallback) {
   return i < p.size() && p[i] > 0 ? p[i] : fallback;
 }
 
-void ApplyCsi(const std::string& body, char final) {
-  auto& s = S();
+// The numbers of a control sequence's body, each at most 10000: "" gives none, "5;" gives 5 and 0.
+std::vector<int> CsiParams(const std::string& body) {
   std::vector<int> p;
-  bool private_mode = !body.empty() && body[0] == '?';
   int value = -1;
   for (char c : body) {
     if (c >= '0' && c <= '9') {
@@ -103,9 +102,49 @@ void ApplyCsi(const std::string& body, char final) {
     }
   }
   if (value >= 0 || !p.empty()) p.push_back(value < 0 ? 0 : value);
-  if (private_mode) {
-    if (final == 'l' && Param(p, 0, 0) == 25) s.cursor_visible = false;
-    if (final == 'h' && Param(p, 0, 0) == 25) s.cursor_visible = true;
+  return p;
+}
+
+// ESC [ ? 25 l and h hide and show the cursor; no other private mode shows on the screen.
+void ApplyPrivateMode(const std::vector<int>& p, char final) {
+  auto& s = S();
+  if (final == 'l' && Param(p, 0, 0) == 25) s.cursor_visible = false;
+  if (final == 'h' && Param(p, 0, 0) == 25) s.cursor_visible = true;
+}
+
+// ESC [ J: 0 from the cursor to the end of the screen, 1 from the start to the cursor, 2 all.
+void EraseInDisplay(int mode) {
+  auto& s = S();
+  int col = std::min(s.col, kScreenCols - 1);
+  if (mode == 2) {
+    ClearCells(0, 0, kScreenRows - 1, kScreenCols - 1);
+    s.row = 0;  // ANSI.SYS homes the cursor on a full clear
+    s.col = 0;
+  } else if (mode == 1) {
+    ClearCells(0, 0, s.row, col);
+  } else {
+    ClearCells(s.row, col, kScreenRows - 1, kScreenCols - 1);
+  }
+}
+
+// ESC [ K: the same three modes within the cursor's line.
+void EraseInLine(int mode) {
+  auto& s = S();
+  int col = std::min(s.col, kScreenCols - 1);
+  if (mode == 2) {
+    ClearCells(s.row, 0, s.row, kScreenCols - 1);
+  } else if (mode == 1) {
+    ClearCells(s.row, 0, s.row, col);
+  } else {
+    ClearCells(s.row, col, s.row, kScreenCols - 1);
+  }
+}
+
+void ApplyCsi(const std::string& body, char final) {
+  auto& s = S();
+  std::vector<int> p = CsiParams(body);
+  if (!body.empty() && body[0] == '?') {
+    ApplyPrivateMode(p, final);
     return;
   }
   switch (final) {
@@ -126,32 +165,12 @@ void ApplyCsi(const std::string& body, char final) {
     case 'D':
       s.col = std::max(0, std::min(s.col, kScreenCols - 1) - Param(p, 0, 1));
       break;
-    case 'J': {
-      int mode = p.empty() ? 0 : p[0];
-      int col = std::min(s.col, kScreenCols - 1);
-      if (mode == 2) {
-        ClearCells(0, 0, kScreenRows - 1, kScreenCols - 1);
-        s.row = 0;  // ANSI.SYS homes the cursor on a full clear
-        s.col = 0;
-      } else if (mode == 1) {
-        ClearCells(0, 0, s.row, col);
-      } else {
-        ClearCells(s.row, col, kScreenRows - 1, kScreenCols - 1);
-      }
+    case 'J':
+      EraseInDisplay(p.empty() ? 0 : p[0]);
       break;
-    }
-    case 'K': {
-      int mode = p.empty() ? 0 : p[0];
-      int col = std::min(s.col, kScreenCols - 1);
-      if (mode == 2) {
-        ClearCells(s.row, 0, s.row, kScreenCols - 1);
-      } else if (mode == 1) {
-        ClearCells(s.row, 0, s.row, col);
-      } else {
-        ClearCells(s.row, col, s.row, kScreenCols - 1);
-      }
+    case 'K':
+      EraseInLine(p.empty() ? 0 : p[0]);
       break;
-    }
     case 'm':
       ApplySgr(p);
       break;
@@ -173,69 +192,80 @@ void ApplyCsi(const std::string& body, char final) {
   }
 }
 
+// One more byte of an escape sequence under way. The terminal gets every byte as it comes; the
+// shadow screen acts once the sequence is whole.
+void ContinueEscape(unsigned char ch, std::string& out) {
+  auto& s = S();
+  out += static_cast<char>(ch);
+  s.pending_escape.push_back(static_cast<char>(ch));
+  const std::string& e = s.pending_escape;
+  if (e.size() == 2 && ch != '[') {  // ESC followed by anything but [ : not a sequence
+    if (ch == '7') {
+      s.saved_row = s.row;
+      s.saved_col = s.col;
+    } else if (ch == '8') {
+      s.row = s.saved_row;
+      s.col = s.saved_col;
+    }
+    s.pending_escape.clear();
+    return;
+  }
+  if (e.size() > 2 && ch >= 0x40 && ch <= 0x7E) {
+    ApplyCsi(e.substr(2, e.size() - 3), static_cast<char>(ch));
+    s.pending_escape.clear();
+  } else if (e.size() > 40) {  // a runaway sequence changes nothing on the shadow screen
+    s.pending_escape.clear();
+  }
+}
+
+// The control characters the console acts on (ESC starts a sequence); false for any other byte.
+bool ApplyControl(unsigned char ch, std::string& out) {
+  auto& s = S();
+  switch (ch) {
+    case 27:
+      s.pending_escape.assign(1, '\x1b');
+      out += '\x1b';
+      return true;
+    case 13:
+      s.col = 0;
+      out += '\r';
+      return true;
+    case 10:
+      LineFeed();
+      out += '\n';
+      return true;
+    case 8:
+      if (s.col > 0) --s.col;
+      out += '\b';
+      return true;
+    case 9: {
+      int next = std::min(kScreenCols - 1, (s.col / 8 + 1) * 8);
+      while (s.col < next) PutGlyph(' ');
+      out += '\t';
+      return true;
+    }
+    case 12:
+      ClearCells(0, 0, kScreenRows - 1, kScreenCols - 1);
+      s.row = 0;
+      s.col = 0;
+      out += '\f';
+      return true;
+    case 7:
+      out += '\a';
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Feeds bytes through the interpreter; `out` receives what the real terminal should get.
 void Interpret(std::string_view bytes, std::string& out, bool utf8) {
-  auto& s = S();
   for (unsigned char ch : bytes) {
-    if (!s.pending_escape.empty()) {
-      // The terminal gets every byte as it comes; the shadow screen acts once a sequence is whole.
-      out += static_cast<char>(ch);
-      s.pending_escape.push_back(static_cast<char>(ch));
-      const std::string& e = s.pending_escape;
-      if (e.size() == 2 && ch != '[') {  // ESC followed by anything but [ : not a sequence
-        if (ch == '7') {
-          s.saved_row = s.row;
-          s.saved_col = s.col;
-        } else if (ch == '8') {
-          s.row = s.saved_row;
-          s.col = s.saved_col;
-        }
-        s.pending_escape.clear();
-        continue;
-      }
-      if (e.size() > 2 && ch >= 0x40 && ch <= 0x7E) {
-        ApplyCsi(e.substr(2, e.size() - 3), static_cast<char>(ch));
-        s.pending_escape.clear();
-      } else if (e.size() > 40) {  // a runaway sequence changes nothing on the shadow screen
-        s.pending_escape.clear();
-      }
+    if (!S().pending_escape.empty()) {
+      ContinueEscape(ch, out);
       continue;
     }
-    switch (ch) {
-      case 27:
-        s.pending_escape.assign(1, '\x1b');
-        out += '\x1b';
-        continue;
-      case 13:
-        s.col = 0;
-        out += '\r';
-        continue;
-      case 10:
-        LineFeed();
-        out += '\n';
-        continue;
-      case 8:
-        if (s.col > 0) --s.col;
-        out += '\b';
-        continue;
-      case 9: {
-        int next = std::min(kScreenCols - 1, (s.col / 8 + 1) * 8);
-        while (s.col < next) PutGlyph(' ');
-        out += '\t';
-        continue;
-      }
-      case 12:
-        ClearCells(0, 0, kScreenRows - 1, kScreenCols - 1);
-        s.row = 0;
-        s.col = 0;
-        out += '\f';
-        continue;
-      case 7:
-        out += '\a';
-        continue;
-      default:
-        break;
-    }
+    if (ApplyControl(ch, out)) continue;
     // Past column 80 the terminal wraps by itself, as ANSI.SYS does; the bytes stay the caller's.
     PutGlyph(ch);
     if (utf8) {
