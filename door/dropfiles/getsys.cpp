@@ -40,34 +40,35 @@ struct ScannedNumber {
   double value = 0;
 };
 
-ScannedNumber ScanNumber(const std::string& text) {
+void SkipIgnored(const std::string& text, size_t& i) {
+  while (i < text.size() && IsSkipped(text[i])) ++i;
+}
+
+// "&H" or "&O" and the digits of that base after it; `i` stands after the "&".
+ScannedNumber ScanBasedNumber(const std::string& text, size_t i) {
   ScannedNumber result;
-  size_t i = 0;
   const size_t n = text.size();
-  auto skip = [&] {
-    while (i < n && IsSkipped(text[i])) ++i;
-  };
-  skip();
-  if (i < n && text[i] == '&') {
-    ++i;
-    skip();
-    int base = 0;
-    if (i < n && (text[i] == 'H' || text[i] == 'h')) base = 16;
-    if (i < n && (text[i] == 'O' || text[i] == 'o')) base = 8;
-    if (base == 0) return result;
-    ++i;
-    for (;; ++i) {
-      skip();
-      if (i >= n) break;
-      int d = DigitValue(text[i], base);
-      if (d < 0) break;
-      result.value = result.value * base + d;
-      result.found = true;
-    }
-    return result;
+  SkipIgnored(text, i);
+  int base = 0;
+  if (i < n && (text[i] == 'H' || text[i] == 'h')) base = 16;
+  if (i < n && (text[i] == 'O' || text[i] == 'o')) base = 8;
+  if (base == 0) return result;
+  ++i;
+  for (;; ++i) {
+    SkipIgnored(text, i);
+    if (i >= n) break;
+    int d = DigitValue(text[i], base);
+    if (d < 0) break;
+    result.value = result.value * base + d;
+    result.found = true;
   }
-  // Decimal: gather sign, digits and one decimal point, then let the library round the digits
-  // exactly once.
+  return result;
+}
+
+// Sign, digits and one decimal point, from `i` on. The library rounds the digits exactly once.
+ScannedNumber ScanDecimalNumber(const std::string& text, size_t i) {
+  ScannedNumber result;
+  const size_t n = text.size();
   std::string digits;
   if (i < n && (text[i] == '+' || text[i] == '-')) {
     if (text[i] == '-') digits += '-';
@@ -76,7 +77,7 @@ ScannedNumber ScanNumber(const std::string& text) {
   bool point = false;
   bool any_digit = false;
   for (;; ++i) {
-    skip();
+    SkipIgnored(text, i);
     if (i >= n) break;
     char c = text[i];
     if (c >= '0' && c <= '9') {
@@ -93,6 +94,13 @@ ScannedNumber ScanNumber(const std::string& text) {
   result.found = true;
   result.value = std::strtod(digits.c_str(), nullptr);
   return result;
+}
+
+ScannedNumber ScanNumber(const std::string& text) {
+  size_t i = 0;
+  SkipIgnored(text, i);
+  if (i < text.size() && text[i] == '&') return ScanBasedNumber(text, i + 1);
+  return ScanDecimalNumber(text, i);
 }
 
 double RoundedChecked(const std::string& text, double low, double high, int location) {

@@ -26,19 +26,16 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-}  // namespace
-
-std::string ResolveDosPath(const std::string& dos_name) {
-  std::string name = dos_name;
-  for (char& c : name)
-    if (c == '\\') c = '/';
-
-  std::string base;  // the directory the components hang off
+// Where a DOS name starts: its drive's mapped directory ("C:" through SPLBAY_DRIVE_C), the root
+// for "\", or nothing for a relative name. `name` loses the drive and leading slashes; false when
+// the drive has no mapping.
+bool TakeBase(std::string& name, std::string& base) {
+  base.clear();
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     std::string letter(1, static_cast<char>(name[0] & ~0x20));
     auto mapped = platform.processes->Getenv("SPLBAY_DRIVE_" + letter);
-    if (!mapped || mapped->empty()) return "";
+    if (!mapped || mapped->empty()) return false;
     base = *mapped;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     name = name.substr(2);
@@ -47,7 +44,11 @@ std::string ResolveDosPath(const std::string& dos_name) {
     base = "/";
     while (!name.empty() && name.front() == '/') name.erase(0, 1);
   }
+  return true;
+}
 
+// The names between the slashes, without empty ones and ".", each without a DOS trailing dot.
+std::vector<std::string> Components(const std::string& name) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= name.size()) {
@@ -57,8 +58,31 @@ std::string ResolveDosPath(const std::string& dos_name) {
     if (!part.empty() && part != ".") parts.push_back(DropTrailingDot(part));
     start = slash + 1;
   }
+  return parts;
+}
+
+// The spelling a directory has for `part` in any letter case; empty when it has none.
+std::string SpellingIn(const std::string& dir, const std::string& part) {
+  std::vector<DirEntry> entries;
+  if (platform.files->ListDir(dir.empty() ? "." : dir, entries) != 0) return "";
+  for (const DirEntry& e : entries)
+    if (SameNameIgnoringCase(e.name, part)) return e.name;
+  return "";
+}
+
+}  // namespace
+
+std::string ResolveDosPath(const std::string& dos_name) {
+  std::string name = dos_name;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+
+  std::string base;  // the directory the components hang off
+  if (!TakeBase(name, base)) return "";
+  std::vector<std::string> parts = Components(name);
   if (parts.empty()) return base.empty() ? "." : base;
 
+  // Each component as it is spelled on disk; once one is missing, the rest are taken as written.
   std::string path = base;
   bool exists_so_far = true;
   for (const std::string& part : parts) {
@@ -67,17 +91,7 @@ std::string ResolveDosPath(const std::string& dos_name) {
       path = direct;
       continue;
     }
-    std::vector<DirEntry> entries;
-    std::string listed = path.empty() ? "." : path;
-    std::string found;
-    if (platform.files->ListDir(listed, entries) == 0) {
-      for (const DirEntry& e : entries) {
-        if (SameNameIgnoringCase(e.name, part)) {
-          found = e.name;
-          break;
-        }
-      }
-    }
+    std::string found = SpellingIn(path, part);
     if (found.empty()) {
       exists_so_far = false;
       path = direct;
