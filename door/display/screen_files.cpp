@@ -99,6 +99,54 @@ void SendScreenFile(const std::string& name, int pause) {
   if (pause == 1) PressEnter();
 }
 
+namespace {
+
+// A file that moves the cursor anywhere is an animation: shown in one piece, not page by page.
+bool IsAnimation(const std::string& path, const std::string& dos_name) {
+  std::unique_ptr<LineSource> scan = OpenText(path, dos_name);
+  std::string line;
+  while (scan->NextLine(line))
+    if (MovesCursor(line)) return true;
+  return false;
+}
+
+// Line ends are dropped; the text goes out in pieces so a file of any size can be shown.
+void ShowAnimation(LineSource& text) {
+  int64_t lines = 0;
+  std::string joined, line;
+  while (text.NextLine(line)) {
+    ++lines;
+    joined += line;
+    if (joined.size() >= kAnimationChunk) {
+      ShowBoth(joined);
+      joined.clear();
+    }
+  }
+  if (!joined.empty()) ShowBoth(joined);
+  if (session.screen_display) LocalWrite("\r\n");
+  if (!session.local_mode) SerialSend(std::string_view("\0", 1));
+  output.screen_row = static_cast<int16_t>(std::min<int64_t>(lines, INT16_MAX));
+}
+
+// Page by page, with the caller's choice to go on or end ("E") after each full page.
+void ShowPages(LineSource& text) {
+  int page_lines = 0;
+  std::string line;
+  while (text.NextLine(line)) {
+    if (session.screen_display) LocalWrite(line + "\r\n");
+    if (!session.local_mode) SerialSend(line + std::string("\0\r\n", 3));
+    ++output.screen_row;
+    output.screen_col = 1;
+    if (++page_lines < kPageLines) continue;
+    page_lines = 0;
+    PressEnterOrStop();
+    if (UpperCase(kit.input_text) == "E") break;
+    ClearScreen(kBlack);
+  }
+}
+
+}  // namespace
+
 void ShowTextFile(const std::string& name) {
   const std::string dos_name = Trim(name);
   if (!FileCanOpen(dos_name)) {
@@ -107,44 +155,12 @@ void ShowTextFile(const std::string& name) {
   }
   const std::string path = ResolveDosPath(dos_name);
   ClearScreen(kBlack);
-
-  bool animation = false;
-  std::string line;
-  {
-    std::unique_ptr<LineSource> scan = OpenText(path, dos_name);
-    while (!animation && scan->NextLine(line)) animation = MovesCursor(line);
-  }
-
+  const bool animation = IsAnimation(path, dos_name);
   std::unique_ptr<LineSource> text = OpenText(path, dos_name);
   if (animation) {
-    // Line ends are dropped; the text goes out in pieces so a file of any size can be shown.
-    int64_t lines = 0;
-    std::string joined;
-    while (text->NextLine(line)) {
-      ++lines;
-      joined += line;
-      if (joined.size() >= kAnimationChunk) {
-        ShowBoth(joined);
-        joined.clear();
-      }
-    }
-    if (!joined.empty()) ShowBoth(joined);
-    if (session.screen_display) LocalWrite("\r\n");
-    if (!session.local_mode) SerialSend(std::string_view("\0", 1));
-    output.screen_row = static_cast<int16_t>(std::min<int64_t>(lines, INT16_MAX));
+    ShowAnimation(*text);
   } else {
-    int page_lines = 0;
-    while (text->NextLine(line)) {
-      if (session.screen_display) LocalWrite(line + "\r\n");
-      if (!session.local_mode) SerialSend(line + std::string("\0\r\n", 3));
-      ++output.screen_row;
-      output.screen_col = 1;
-      if (++page_lines < kPageLines) continue;
-      page_lines = 0;
-      PressEnterOrStop();
-      if (UpperCase(kit.input_text) == "E") break;
-      ClearScreen(kBlack);
-    }
+    ShowPages(*text);
   }
   text.reset();
   PressEnter();
