@@ -88,7 +88,7 @@ void RunDoor() {
     ShowNotice("   %} ERROR: MISSING TAPELIST.LST, RERIVOVO EXITING Tell SysOp }      ", kRule67,
                12);
     DelaySeconds(5);
-    SetExitCode(254);
+    SetExitCode(kExitLeftDoor);
     ExitDoor("Y");
   }
   SetUpByteAllowance();
@@ -121,11 +121,11 @@ void MainMenu() {
       RestorePrompt();
     } else if (answer == "G") {
       ClearScreen(kBlack);
-      SetExitCode(254);
+      SetExitCode(kExitLeftDoor);
       ExitDoor("G");
     } else if (answer == "Q") {
       ClearScreen(kBlack);
-      SetExitCode(254);
+      SetExitCode(kExitLeftDoor);
       ExitDoor("Y");
     } else {
       InvalidEntry();
@@ -138,7 +138,7 @@ void NormaliseAnswer() {
   if (kit.input_text == "-1") {
     ClearScreen(kBlack);
     ShowCentredLine("Keyboard timeout after 4.0 minutes...", kYellow, 11);
-    SetExitCode(254);
+    SetExitCode(kExitLeftDoor);
     ExitDoor("Y");
   }
 }

@@ -14,6 +14,11 @@ int64_t DiskFreeBytes(const std::string& drive);
 int FileCanOpen(const std::string& name);  // -1 when it opens for reading, else 0
 int FileMissing(const std::string& name);  // -1 when missing (or empty), else 0
 void SetExitCode(int code);
+// The exit codes the BBS's batch file tests after the door.
+constexpr int kExitLeftDoor = 254;          // the caller left the door or the keyboard timed out
+constexpr int kExitRestoreRequested = 255;  // RESTORE.BAT is waiting to be run
+constexpr int kExitCallEnded = 62;          // the caller ended the whole call from the door
+constexpr int kExitCallEndedShort = 1;      // the same after a CALLINFO.BBS or USERINFO.DAT session
 struct DosVersion {
   int major;
   int minor;
