@@ -61,8 +61,8 @@ std::string FileLine(const DosPath& dos, int64_t size, int64_t mtime) {
   int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
   line += "  " + TwoDigits(tm.tm_mon + 1) + "-" + TwoDigits(tm.tm_mday) + "-" +
           TwoDigits(((tm.tm_year % 100) + 100) % 100);
-  line += PadLeft(std::to_string(hour12) + ":" + TwoDigits(tm.tm_min) + (tm.tm_hour < 12 ? "a" : "p"),
-                  9);
+  line += PadLeft(
+      std::to_string(hour12) + ":" + TwoDigits(tm.tm_min) + (tm.tm_hour < 12 ? "a" : "p"), 9);
   line.resize(kFolderColumn - 1, ' ');
   return line + dos.folder + "\r\n";
 }
@@ -72,9 +72,8 @@ std::string VolumeCatalogue::Add(const ListedMember& member) {
   if (!IsCatalogued(member, path)) return "";
   DosPath dos = names_.Assign(path.components);
   int64_t size = member.size < 0 ? 0 : member.size;
-  total_ = size > std::numeric_limits<int64_t>::max() - total_
-               ? std::numeric_limits<int64_t>::max()
-               : total_ + size;
+  total_ = size > std::numeric_limits<int64_t>::max() - total_ ? std::numeric_limits<int64_t>::max()
+                                                               : total_ + size;
   ++files_;
   return FileLine(dos, size, member.mtime);
 }

@@ -13,9 +13,9 @@ namespace splbay::tape {
 
 // One member as an archive lists it.
 struct ListedMember {
-  std::string name;   // the member's path, any bytes
-  int64_t size = 0;   // bytes of data
-  int64_t mtime = 0;  // seconds since 1970
+  std::string name;     // the member's path, any bytes
+  int64_t size = 0;     // bytes of data
+  int64_t mtime = 0;    // seconds since 1970
   bool regular = true;  // a file with its own data (not a directory, link or device)
 };
 

@@ -42,8 +42,8 @@ bool FindVolume(const RestoreRequest& r, VolumeFile& found, std::ostream& out) {
       return true;
     }
   }
-  out << "splbay-tape: volume #" << number << " is not in the library (no volume file "
-      << number << ".* in " << r.volumes_folder << ")" << kEol;
+  out << "splbay-tape: volume #" << number << " is not in the library (no volume file " << number
+      << ".* in " << r.volumes_folder << ")" << kEol;
   return false;
 }
 
@@ -56,8 +56,8 @@ std::string RestoredName(const std::vector<std::string>& components, const DosPa
 
 int RestoreMember(ArchiveVolume& archive, int folder_fd, const std::string& name,
                   const RestoreRequest& r, int64_t size, std::ostream& out) {
-  int fd = openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  0644);
+  int fd =
+      openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) {
       out << "splbay-tape: " << name << " is already in " << r.folder << ", left as it is" << kEol;
@@ -265,16 +265,19 @@ bool LinkStaysInside(const std::string& link_name, const std::string& target) {
   if (target.empty() || target[0] == '/') return false;
   MemberPath link = SplitMemberPath(link_name);
   if (link.outside || link.components.empty()) return false;
-  int depth = static_cast<int>(link.components.size()) - 1;  // folders above the link
+  // Going up is counted only through the real folders above the link: a ".." after a name
+  // could climb out of whatever that name turns out to be (another link), so it is refused.
+  int depth = static_cast<int>(link.components.size()) - 1;
+  bool went_down = false;
   size_t start = 0;
   while (start <= target.size()) {
     size_t end = target.find('/', start);
     if (end == std::string::npos) end = target.size();
     std::string part = target.substr(start, end - start);
     if (part == "..") {
-      if (--depth < 0) return false;
+      if (went_down || --depth < 0) return false;
     } else if (!part.empty() && part != ".") {
-      ++depth;
+      went_down = true;
     }
     start = end + 1;
   }

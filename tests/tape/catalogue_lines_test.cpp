@@ -38,8 +38,7 @@ TEST_F(CatalogueLines, FileLineHasTheSampleCataloguesShape) {
             "USERS              262,144  01-15-94    2:17a    \\PCB\\MAIN\\\r\n");
   EXPECT_EQ(FileLine({"\\", "X"}, 0, Utc(2026, 12, 12, 0, 5)),
             "X                        0  12-12-26   12:05a    \\\r\n");
-  EXPECT_EQ(FileLine({"\\", "X"}, 5, Utc(2000, 1, 1, 12, 0)).substr(26, 19),
-            "  01-01-00   12:00p");
+  EXPECT_EQ(FileLine({"\\", "X"}, 5, Utc(2000, 1, 1, 12, 0)).substr(26, 19), "  01-01-00   12:00p");
 }
 
 TEST_F(CatalogueLines, SizesKeepTheirColumns) {
@@ -52,8 +51,8 @@ TEST_F(CatalogueLines, SizesKeepTheirColumns) {
       {999, "999"},
       {1000, "1,000"},
       {1234567, "1,234,567"},
-      {99999999999, "99,999,999,999"},   // 14 characters: the field's width
-      {100000000000, "100000000000"},    // the digits alone still fit
+      {99999999999, "99,999,999,999"},  // 14 characters: the field's width
+      {100000000000, "100000000000"},   // the digits alone still fit
       {INT64_MAX, "99999999999999"},    // nothing fits: the field's largest number
       {-5, "0"},
   };
@@ -66,12 +65,9 @@ TEST_F(CatalogueLines, SizesKeepTheirColumns) {
 
 TEST_F(CatalogueLines, VolumeTextHasHeaderSizeAndLinesInOrder) {
   const std::vector<ListedMember> listing = {
-      {"dos/", 0, 0, false},
-      {"dos/himem.sys", 11304, Utc(1993, 9, 30, 18, 29), true},
-      {"../../x", 7, 0, true},
-      {"/etc/passwd", 9, 0, true},
-      {"dos/link", 0, 0, false},
-      {"Readme first.txt", 1000, Utc(1993, 9, 30, 18, 29), true},
+      {"dos/", 0, 0, false},     {"dos/himem.sys", 11304, Utc(1993, 9, 30, 18, 29), true},
+      {"../../x", 7, 0, true},   {"/etc/passwd", 9, 0, true},
+      {"dos/link", 0, 0, false}, {"Readme first.txt", 1000, Utc(1993, 9, 30, 18, 29), true},
   };
   EXPECT_EQ(CatalogueText("12", listing),
             "************Volume #12\r\n"

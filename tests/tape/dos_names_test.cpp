@@ -16,11 +16,26 @@ TEST(FitsDos83, Table) {
     bool fits;
   };
   const Case cases[] = {
-      {"LIST.COM", true},      {"AUTOEXEC.BAT", true}, {"USERS", true},       {"A", true},
-      {"LONGNAME9.TXT", false}, {"LIST.TEXT", false},  {"LIST.", false},      {".PROFILE", false},
-      {"A.B.C", false},        {"list.com", false},    {"MY FILE.TXT", false}, {"NA~1.TXT", true},
-      {"A~B~C.TXT", false},    {"A*B", false},         {"A`B", false},        {"A^B", false},
-      {"", false},             {"NAME.T~", true},      {"(C)#$!-_.TXT", true}, {"(C)#$!-_.TX", true},
+      {"LIST.COM", true},
+      {"AUTOEXEC.BAT", true},
+      {"USERS", true},
+      {"A", true},
+      {"LONGNAME9.TXT", false},
+      {"LIST.TEXT", false},
+      {"LIST.", false},
+      {".PROFILE", false},
+      {"A.B.C", false},
+      {"list.com", false},
+      {"MY FILE.TXT", false},
+      {"NA~1.TXT", true},
+      {"A~B~C.TXT", false},
+      {"A*B", false},
+      {"A`B", false},
+      {"A^B", false},
+      {"", false},
+      {"NAME.T~", true},
+      {"(C)#$!-_.TXT", true},
+      {"(C)#$!-_.TX", true},
   };
   for (const Case& c : cases) EXPECT_EQ(FitsDos83(c.name), c.fits) << c.name;
 }
@@ -81,8 +96,8 @@ TEST(ShortNameTable, TailsGrowIntoTheStem) {
 }
 
 TEST(ShortNameTable, SameMembersInSameOrderGetSameNames) {
-  const std::vector<std::string> members = {"a b/c d", "a b/c d", "A B/C D", "x/y.tar.gz",
-                                            "x/y.tar.gz.1", "a b/C D"};
+  const std::vector<std::string> members = {"a b/c d",    "a b/c d",      "A B/C D",
+                                            "x/y.tar.gz", "x/y.tar.gz.1", "a b/C D"};
   ShortNameTable first, second;
   for (const std::string& m : members) EXPECT_EQ(Dos(first, m), Dos(second, m)) << m;
 }
