@@ -14,10 +14,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tape_bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/volumes" "$work/src"
 
-# Wall seconds and peak resident KiB of one command (GNU time).
+# Wall seconds (to the microsecond) and peak resident KiB (GNU time) of one command.
 measure() {
-  /usr/bin/time -f '%e %M' -o "$work/time" "$@" >/dev/null 2>&1
-  cat "$work/time"
+  local start=$EPOCHREALTIME
+  /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>&1
+  local end=$EPOCHREALTIME
+  echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.4f", b - a }') $(cat "$work/time")"
 }
 
 echo "making a tar volume of 100,000 members ..."
@@ -42,20 +44,28 @@ head -c 1073741824 /dev/zero >"$work/big/filler.bin"
 head -c 1048576 /dev/urandom >"$work/big/last.bin"
 tar -cf "$work/volumes/2.tar" -C "$work/big" filler.bin last.bin
 rm -f "$work/big/filler.bin"
-cat "$work/volumes/2.tar" >/dev/null
-best_tape=999999
-best_tar=999999
-for run in 1 2 3; do
-  rm -rf "$work/out_tape" "$work/out_tar"
-  mkdir "$work/out_tape" "$work/out_tar"
-  read -r secs kib < <(measure "$tape" --volumes "$work/volumes" RESTORE '\LAST.BIN' "$work/out_tape/" /V=2)
-  cmp -s "$work/out_tape/last.bin" "$work/big/last.bin" || { echo "splbay-tape restored a different file" >&2; exit 1; }
-  best_tape=$(echo "$secs $best_tape" | awk '{print ($1 < $2) ? $1 : $2}')
-  tape_kib=$kib
-  read -r secs kib < <(cd "$work/out_tar" && measure tar -xf "$work/volumes/2.tar" last.bin)
-  cmp -s "$work/out_tar/last.bin" "$work/big/last.bin" || { echo "tar restored a different file" >&2; exit 1; }
-  best_tar=$(echo "$secs $best_tar" | awk '{print ($1 < $2) ? $1 : $2}')
-  tar_kib=$kib
-done
-size=$(stat -c %s "$work/volumes/2.tar")
-echo "restore of the last member of a $size-byte volume: splbay-tape ${best_tape} s (peak ${tape_kib} KiB), tar -xf ${best_tar} s (peak ${tar_kib} KiB)"
+gzip -1 -c "$work/volumes/2.tar" >"$work/volumes/3.tar.gz"
+cat "$work/volumes/2.tar" "$work/volumes/3.tar.gz" >/dev/null
+
+# Best of three runs of one volume: splbay-tape against tar.
+compare() {
+  local volume=$1 file=$2
+  best_tape=999999
+  best_tar=999999
+  for run in 1 2 3; do
+    rm -rf "$work/out_tape" "$work/out_tar"
+    mkdir "$work/out_tape" "$work/out_tar"
+    read -r secs kib < <(measure "$tape" --volumes "$work/volumes" RESTORE '\LAST.BIN' "$work/out_tape/" /V=$volume)
+    cmp -s "$work/out_tape/last.bin" "$work/big/last.bin" || { echo "splbay-tape restored a different file" >&2; exit 1; }
+    best_tape=$(echo "$secs $best_tape" | awk '{print ($1 < $2) ? $1 : $2}')
+    tape_kib=$kib
+    read -r secs kib < <(cd "$work/out_tar" && measure tar -xf "$work/volumes/$file" last.bin)
+    cmp -s "$work/out_tar/last.bin" "$work/big/last.bin" || { echo "tar restored a different file" >&2; exit 1; }
+    best_tar=$(echo "$secs $best_tar" | awk '{print ($1 < $2) ? $1 : $2}')
+    tar_kib=$kib
+  done
+  echo "restore of the last member of $file ($(stat -c %s "$work/volumes/$file") bytes):" \
+    "splbay-tape ${best_tape} s (peak ${tape_kib} KiB), tar -xf ${best_tar} s (peak ${tar_kib} KiB)"
+}
+compare 2 2.tar
+compare 3 3.tar.gz
