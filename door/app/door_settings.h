@@ -14,9 +14,10 @@ struct DoorSettings {
   std::string restore_drive;     // drive letter of restore_dir, or the folder itself when native
   std::string data_dir;          // catalogue and screen files; empty = current directory
   float highest_volume = 0;
-  std::string locked_volumes;              // blank-separated volume numbers closed to callers
+  std::string locked_volumes;               // blank-separated volume numbers closed to callers
   std::array<std::string, 6> batch_lines;  // lines of RESTORE.BAT, blanks kept
-  bool shell_batch = false;  // lines end in LF alone: RESTORE.BAT is written for /bin/sh
+  // The configuration's lines end in LF alone: RESTORE.BAT is written for /bin/sh.
+  bool shell_batch = false;
 };
 
 // Reads the door's lines from the configuration file that StartDoor left open, then closes it.
