@@ -126,7 +126,11 @@ int RestoreOne(ArchiveVolume& archive, int folder_fd, const RestoreRequest& r, s
   ShortNameTable names;
   std::string refused;
   ListedMember member;
+  int64_t passed = 0;
   while (archive.Next(member)) {
+    // A long volume keeps the caller informed that the search goes on.
+    if (++passed % 10000 == 0)
+      out << "  " << SizeText(passed, 64) << " files passed" << kEol << std::flush;
     MemberPath path = SplitMemberPath(member.name);
     if (!IsCatalogued(member, path)) {
       std::string raw = member.name;
