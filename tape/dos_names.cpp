@@ -73,7 +73,7 @@ bool FitsDos83(std::string_view name) {
 }
 
 bool ShortNameTable::Take(const std::string& folder, const std::string& name) {
-  return used_.insert(Hash(folder, name)).second;
+  return used_.Insert(Hash(folder, name));
 }
 
 std::string ShortNameTable::ShortName(const std::string& folder, const std::string& long_name) {

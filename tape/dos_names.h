@@ -6,8 +6,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
+
+#include "flat_hash.h"
 
 namespace splbay::tape {
 
@@ -44,8 +45,8 @@ class ShortNameTable {
   bool Take(const std::string& folder, const std::string& name);
 
   std::unordered_map<std::string, std::string> folders_;  // long folder path -> DOS folder
-  std::unordered_set<uint64_t> used_;                     // hashes of DOS folder + name
-  std::unordered_map<uint64_t, uint32_t> next_tail_;      // hashes of folder + stem -> next ~n
+  FlatHashSet used_;                                      // hashes of DOS folder + name
+  FlatHashMap next_tail_;  // hashes of DOS folder + stem -> the next ~n to try
 };
 
 }  // namespace splbay::tape
