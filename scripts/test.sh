@@ -13,6 +13,10 @@ command -v clang++ >/dev/null || need+=(clang)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -f /usr/include/vterm.h ] || need+=(libvterm-dev)
 dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
+[ -f /usr/include/archive.h ] || need+=(libarchive-dev)
+command -v bsdtar >/dev/null || need+=(libarchive-tools)
+command -v cpio >/dev/null || need+=(cpio)
+command -v zip >/dev/null || need+=(zip)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages: ${need[*]} (run this script as root to install them)" >&2
@@ -36,7 +40,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 if command -v clang++ >/dev/null; then
   CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPLBAY_FUZZ=ON >/dev/null
   ninja -C build-fuzz -j"$jobs" $(ninja -C build-fuzz -t targets all | grep -o '^[a-z_]*_fuzz:' | tr -d ':' | sort -u) 
-  for f in $(ls build-fuzz/tests/fuzz/*_fuzz build-fuzz/repair/*_fuzz 2>/dev/null); do
+  for f in $(ls build-fuzz/tests/fuzz/*_fuzz build-fuzz/repair/*_fuzz build-fuzz/tape/*_fuzz 2>/dev/null); do
     name=$(basename "$f" _fuzz)
     corpus=tests/fuzz/corpus/$name
     [ -d "$corpus" ] || continue

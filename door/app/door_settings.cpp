@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "door/app/main_menu.h"
+#include "door/app/restore_batch.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/error_codes.h"
@@ -61,6 +62,7 @@ void ReadLocalConfig() {
     if (n >= 6) lines.push_back(line);
   }
   FillSettings(lines);
+  app.settings.shell_batch = ConfigWantsShellBatch(ResolveDosPath("SPLBAY.CFG"));
   app.settings.redirect_to_port = "N";
 }
 

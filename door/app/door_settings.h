@@ -16,6 +16,8 @@ struct DoorSettings {
   float highest_volume = 0;
   std::string locked_volumes;               // blank-separated volume numbers closed to callers
   std::array<std::string, 6> batch_lines;  // lines of RESTORE.BAT, blanks kept
+  // The configuration's lines end in LF alone: RESTORE.BAT is written for /bin/sh.
+  bool shell_batch = false;
 };
 
 // Reads the door's lines from the configuration file that StartDoor left open, then closes it.

@@ -6,6 +6,7 @@
 #include "door/app/catalogue.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
+#include "door/app/restore_batch.h"
 #include "door/app/volume_browser.h"
 #include "door/display/display_text.h"
 #include "door/display/local_screen.h"
@@ -203,8 +204,6 @@ void ConfirmRestore() {
 
 void RequestRestore() {
   app.port_digit = Trim(app.port_digit);
-  std::string port_redirect;
-  if (app.settings.redirect_to_port == "Y") port_redirect = " > COM" + app.port_digit + " ";
   ClearScreen(0);
 
   // Test and creation in one step: of two nodes confirming at once, only one gets the lock.
@@ -242,14 +241,8 @@ void RequestRestore() {
     }
   }
 
-  const auto& cfg = app.settings.batch_lines;
-  const std::string restore_command = "TAPE RESTORE " + app.tape_path + " " +
-                                      app.settings.restore_dir + " /V=" + app.volume_text +
-                                      port_redirect;
-  const std::array<std::string, 6> batch = {cfg[0], cfg[1], restore_command,
-                                            cfg[3], cfg[4], cfg[5]};
   err = platform.files->WriteAtomic(ResolveDosPath("RESTORE.BAT"),
-                                    JoinDosLines(batch.data(), batch.size()));
+                                    RestoreBatchText(CurrentRestoreBatch()));
   if (err != 0) FailWithLockRemoved(lock_path, err, kLocBatchFile, "RESTORE.BAT");
   // The request is complete: from here on even a lost carrier ends with 255, so the BBS runs
   // RESTORE.BAT (whose own lines take the lock away again).

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "door/app/restore_batch.h"
 #include "door/display/display_text.h"
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
@@ -219,6 +220,7 @@ void StartDoor() {
     if (!host.empty()) kit.config_file = platform.files->OpenLines(host, err);
     if (!kit.config_file)
       throw DoorError{ErrorNumberForErrno(err), kLocationStartDoor, config_path};
+    app.settings.shell_batch = ConfigWantsShellBatch(host);
     std::string line1 = ReadConfigLine();
     kit.board_name = Trim(ReadConfigLine());
     session.sysop_first_name = Trim(ReadConfigLine());

@@ -1,0 +1,92 @@
+#include "door/app/restore_batch.h"
+
+#include "door/display/sys/helpers.h"
+#include "door/state.h"
+
+namespace splbay {
+namespace {
+
+bool PlainShellWord(const std::string& word) {
+  if (word.empty()) return false;
+  for (char c : word) {
+    bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                 c == '/' || c == '.' || c == '-' || c == '_' || c == '=' || c == ',';
+    if (!plain) return false;
+  }
+  return true;
+}
+
+// The device the door itself opens for COM n: SPLBAY_COM<n>, else /dev/ttyS<n-1>.
+std::string SerialDeviceFor(const std::string& port_digit) {
+  if (auto v = platform.processes->Getenv("SPLBAY_COM" + port_digit); v && !v->empty()) return *v;
+  long port = static_cast<long>(ReadDecimalNumber(port_digit));
+  return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
+}
+
+}  // namespace
+
+std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string RestoreBatchText(const RestoreBatchRequest& r) {
+  std::string command;
+  std::string line_end;
+  if (r.shell_form) {
+    // Output and complaints alike go where the caller sees them.
+    std::string redirect;
+    if (r.redirect_to_port) {
+      redirect = r.caller_on_fd ? " 2>&1" : " >" + ShellQuoted(r.serial_device) + " 2>&1";
+    }
+    const std::string volume = "/V=" + r.volume_text;
+    command = "TAPE RESTORE " + ShellQuoted(r.tape_path) + " " + ShellQuoted(r.restore_dir) + " " +
+              (PlainShellWord(volume) ? volume : ShellQuoted(volume)) + redirect;
+    line_end = "\n";
+  } else {
+    const std::string redirect = r.redirect_to_port ? " > COM" + r.port_digit + " " : "";
+    command =
+        "TAPE RESTORE " + r.tape_path + " " + r.restore_dir + " /V=" + r.volume_text + redirect;
+    line_end = "\r\n";
+  }
+  const std::array<std::string, 6> lines = {r.batch_lines[0], r.batch_lines[1], command,
+                                            r.batch_lines[3], r.batch_lines[4], r.batch_lines[5]};
+  std::string text;
+  for (const std::string& line : lines) text += line + line_end;
+  return text;
+}
+
+bool EndsLinesWithLfAlone(const std::string& text) {
+  return text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos;
+}
+
+bool ConfigWantsShellBatch(const std::string& host_path) {
+  std::string bytes;
+  if (host_path.empty() || platform.files->ReadAll(host_path, bytes) != 0) return false;
+  return EndsLinesWithLfAlone(bytes);
+}
+
+RestoreBatchRequest CurrentRestoreBatch() {
+  RestoreBatchRequest r;
+  r.batch_lines = app.settings.batch_lines;
+  r.tape_path = app.tape_path;
+  r.restore_dir = app.settings.restore_dir;
+  r.volume_text = app.volume_text;
+  r.redirect_to_port = app.settings.redirect_to_port == "Y";
+  r.port_digit = app.port_digit;
+  r.shell_form = app.settings.shell_batch;
+  r.caller_on_fd = kit.fossil_mode == 1;
+  if (r.shell_form && r.redirect_to_port && !r.caller_on_fd) {
+    r.serial_device = SerialDeviceFor(app.port_digit);
+  }
+  return r;
+}
+
+}  // namespace splbay

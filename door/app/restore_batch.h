@@ -1,0 +1,34 @@
+// The text of RESTORE.BAT: the DOS batch file for a DOS board, or its shell form for a board on
+// Linux (a configuration file whose lines end in LF alone).
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace splbay {
+
+struct RestoreBatchRequest {
+  std::array<std::string, 6> batch_lines;  // configuration lines 13 to 18 as they stand
+  std::string tape_path;                   // \UTIL\LIST.COM, or *.* for a whole volume
+  std::string restore_dir;
+  std::string volume_text;
+  bool redirect_to_port = false;
+  std::string port_digit;     // COM n of the caller (DOS form)
+  bool shell_form = false;    // LF line ends, words quoted for /bin/sh
+  bool caller_on_fd = false;  // the caller is on the BBS's channel (FD mode), not a serial device
+  std::string serial_device;  // the caller's serial device (shell form, direct mode)
+};
+
+// A word that /bin/sh hands to a command unchanged, whatever characters it holds.
+std::string ShellQuoted(const std::string& word);
+// The six lines of RESTORE.BAT with their line ends.
+std::string RestoreBatchText(const RestoreBatchRequest& request);
+// True when the text's lines end in LF alone (no CR LF anywhere): a configuration written on
+// Linux.
+bool EndsLinesWithLfAlone(const std::string& text);
+// Reads the configuration file's bytes and tells whether RESTORE.BAT takes the shell form.
+bool ConfigWantsShellBatch(const std::string& host_path);
+// The request of the current session, from the program-wide state.
+RestoreBatchRequest CurrentRestoreBatch();
+
+}  // namespace splbay

@@ -1,0 +1,155 @@
+// RESTORE.BAT in both forms: the DOS bytes a DOS board has always had, and the shell form whose
+// words reach the tape command intact when /bin/sh runs it.
+#include "door/app/restore_batch.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "door/app/door_settings.h"
+#include "door/state.h"
+#include "tests/support/fake_platform.h"
+
+namespace splbay {
+namespace {
+
+RestoreBatchRequest Request() {
+  RestoreBatchRequest r;
+  r.batch_lines = {"@ECHO OFF", " REM two ", "REM replaced", "DEL LOCKED", "CALL BBS.BAT", ""};
+  r.tape_path = "\\UTIL\\LIST.COM";
+  r.restore_dir = "C:\\RESTORE\\";
+  r.volume_text = "7";
+  r.port_digit = "2";
+  return r;
+}
+
+TEST(RestoreBatchText, DosFormKeepsTheBatchBytes) {
+  RestoreBatchRequest r = Request();
+  EXPECT_EQ(RestoreBatchText(r),
+            "@ECHO OFF\r\n REM two \r\nTAPE RESTORE \\UTIL\\LIST.COM C:\\RESTORE\\ /V=7\r\n"
+            "DEL LOCKED\r\nCALL BBS.BAT\r\n\r\n");
+  r.redirect_to_port = true;
+  r.tape_path = "*.*";
+  EXPECT_EQ(RestoreBatchText(r),
+            "@ECHO OFF\r\n REM two \r\nTAPE RESTORE *.* C:\\RESTORE\\ /V=7 > COM2 \r\n"
+            "DEL LOCKED\r\nCALL BBS.BAT\r\n\r\n");
+}
+
+TEST(RestoreBatchText, ShellFormEndsLinesInLfAndQuotes) {
+  RestoreBatchRequest r = Request();
+  r.shell_form = true;
+  EXPECT_EQ(RestoreBatchText(r),
+            "@ECHO OFF\n REM two \nTAPE RESTORE '\\UTIL\\LIST.COM' 'C:\\RESTORE\\' /V=7\n"
+            "DEL LOCKED\nCALL BBS.BAT\n\n");
+  r.redirect_to_port = true;
+  r.serial_device = "/dev/ttyS1";
+  EXPECT_NE(RestoreBatchText(r).find("/V=7 >'/dev/ttyS1' 2>&1\n"), std::string::npos);
+  r.caller_on_fd = true;
+  EXPECT_NE(RestoreBatchText(r).find("/V=7 2>&1\n"), std::string::npos);
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Runs the shell form with a TAPE that prints each word it gets between < and >.
+std::string RunShellForm(RestoreBatchRequest r, const std::string& dir) {
+  r.shell_form = true;
+  r.batch_lines[0] = "TAPE() { for w in \"$@\"; do printf '<%s>' \"$w\"; done; echo; }";
+  r.batch_lines[1] = "cd " + ShellQuoted(dir);
+  r.batch_lines[3] = "rm -f LOCKED";
+  r.batch_lines[4] = ": BBS";
+  const std::string batch = dir + "/RESTORE.BAT";
+  std::ofstream(batch, std::ios::binary) << RestoreBatchText(r);
+  const std::string out = dir + "/stdout";
+  std::string command = "/bin/sh " + ShellQuoted(batch) + " >" + ShellQuoted(out) + " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << ReadFile(out);
+  return ReadFile(out);
+}
+
+class ShellFormRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/restore_batch_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    std::string command = "rm -rf " + ShellQuoted(dir_);
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  std::string dir_;
+};
+
+TEST_F(ShellFormRun, EveryCharacterReachesTheTapeCommandAsOneWord) {
+  struct Case {
+    std::string tape_path, restore_dir, volume;
+  };
+  const Case cases[] = {
+      {"\\UTIL\\LIST.COM", "/srv/restore/", "7"},
+      {"*.*", "/srv/my restore/", "12"},
+      {"\\IT'S\\A$B`C`\\\"Q\".TXT", "/tmp/a'b;rm -rf x/", "3"},
+      {"\\SP  ACE\\X", "", "7;echo hi"},
+  };
+  for (const Case& c : cases) {
+    RestoreBatchRequest r = Request();
+    r.tape_path = c.tape_path;
+    r.restore_dir = c.restore_dir;
+    r.volume_text = c.volume;
+    EXPECT_EQ(RunShellForm(r, dir_),
+              "<RESTORE><" + c.tape_path + "><" + c.restore_dir + "></V=" + c.volume + ">\n")
+        << c.tape_path;
+  }
+}
+
+TEST_F(ShellFormRun, PortRedirectionSendsOutputAndErrorsToTheSerialDevice) {
+  RestoreBatchRequest r = Request();
+  r.redirect_to_port = true;
+  r.serial_device = dir_ + "/tty S1";
+  const std::string out = RunShellForm(r, dir_);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(ReadFile(dir_ + "/tty S1"), "<RESTORE><\\UTIL\\LIST.COM><C:\\RESTORE\\></V=7>\n");
+}
+
+TEST(EndsLinesWithLfAlone, TellsLinuxFromDosConfiguration) {
+  EXPECT_TRUE(EndsLinesWithLfAlone("a\nb\n"));
+  EXPECT_FALSE(EndsLinesWithLfAlone("a\r\nb\r\n"));
+  EXPECT_FALSE(EndsLinesWithLfAlone("a\r\nb\n"));  // one DOS line end: the file came from DOS
+  EXPECT_FALSE(EndsLinesWithLfAlone("no line end"));
+}
+
+class RestoreBatchFromState : public testing::DoorTest {};
+
+TEST_F(RestoreBatchFromState, SerialDeviceFollowsTheDoorsPortRule) {
+  app.settings.shell_batch = true;
+  app.settings.redirect_to_port = "Y";
+  app.port_digit = "2";
+  EXPECT_EQ(CurrentRestoreBatch().serial_device, "/dev/ttyS1");
+  processes.env["SPLBAY_COM2"] = "/dev/ttyUSB0";
+  EXPECT_EQ(CurrentRestoreBatch().serial_device, "/dev/ttyUSB0");
+  kit.fossil_mode = 1;
+  EXPECT_TRUE(CurrentRestoreBatch().caller_on_fd);
+  EXPECT_EQ(CurrentRestoreBatch().serial_device, "");
+}
+
+TEST_F(RestoreBatchFromState, LocalConfigLineEndsChooseTheForm) {
+  for (const char* end : {"\n", "\r\n"}) {
+    std::string cfg;
+    for (int n = 1; n <= 18; ++n) cfg += "line " + std::to_string(n) + end;
+    files.files["SPLBAY.CFG"] = cfg;
+    app.settings.shell_batch = false;
+    ReadLocalConfig();
+    EXPECT_EQ(app.settings.shell_batch, std::string(end) == "\n");
+    EXPECT_EQ(app.settings.batch_lines[0], "line 13");
+  }
+}
+
+}  // namespace
+}  // namespace splbay

@@ -1,0 +1,50 @@
+// The line ends of the configuration file named on the command line choose the form of
+// RESTORE.BAT, and the door reads the same settings from either.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/app/door_settings.h"
+#include "door/session/start_door.h"
+#include "door/state.h"
+#include "tests/support/fake_platform.h"
+
+namespace splbay {
+namespace {
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
+  std::string text;
+  for (const std::string& l : lines) text += l + end;
+  return text;
+}
+
+class ConfigLineEnds : public testing::DoorTest {};
+
+TEST_F(ConfigLineEnds, RemoteSessionConfigurationChoosesTheBatchForm) {
+  std::vector<std::string> door_sys(52);
+  door_sys[0] = "COM1:";
+  door_sys[9] = "JOHN DOE";
+  door_sys[18] = "60";
+  door_sys[19] = "GR";
+  const std::vector<std::string> cfg = {
+      "DOOR.SYS", "BBS",           "Jane", "Sysop", "",  "F",      "N",
+      "N",        "/srv/restore/", "",     "10",    "9", "set -e", ": 14",
+      ": 15",     "rm -f LOCKED",  ": 17", ": 18"};
+  for (const std::string end : {"\n", "\r\n"}) {
+    ResetState();
+    files.files["DOOR.SYS"] = Lines(door_sys, "\r\n");
+    files.files["door.cfg"] = Lines(cfg, end);
+    kit.command_line = "door.cfg";
+    kit.idle_limit = 240;
+    clock.Set(12, 30, 0);
+    StartDoor();
+    ReadDoorSettings();
+    EXPECT_EQ(app.settings.shell_batch, end == "\n");
+    EXPECT_EQ(app.settings.restore_dir, "/srv/restore/");
+    EXPECT_EQ(app.settings.batch_lines[3], "rm -f LOCKED");
+  }
+}
+
+}  // namespace
+}  // namespace splbay

@@ -1,0 +1,246 @@
+// The splbay-tape program on volumes written in the test (through libarchive, so that names no
+// honest archiver writes can be tried): what RESTORE writes, what it refuses, what it says, and
+// the catalogue it builds.
+#include <archive.h>
+#include <archive_entry.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Member {
+  Member(std::string n, std::string d = "", mode_t t = AE_IFREG, std::string l = "")
+      : name(std::move(n)), data(std::move(d)), type(t), link(std::move(l)) {}
+  std::string name;
+  std::string data;
+  mode_t type;
+  std::string link;  // symlink target, or hardlink target for a regular entry
+};
+
+void WriteVolume(const std::string& path, const std::vector<Member>& members, bool zip = false) {
+  archive* a = archive_write_new();
+  if (zip) {
+    archive_write_set_format_zip(a);
+  } else {
+    archive_write_set_format_pax_restricted(a);
+  }
+  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
+  for (const Member& m : members) {
+    archive_entry* e = archive_entry_new();
+    archive_entry_set_pathname(e, m.name.c_str());
+    archive_entry_set_filetype(e, m.type);
+    archive_entry_set_perm(e, m.type == AE_IFDIR ? 0755 : 0644);
+    archive_entry_set_mtime(e, 755000000, 0);
+    if (m.type == AE_IFLNK) archive_entry_set_symlink(e, m.link.c_str());
+    if (m.type == AE_IFREG && !m.link.empty()) archive_entry_set_hardlink(e, m.link.c_str());
+    archive_entry_set_size(e, m.type == AE_IFREG && m.link.empty() ? m.data.size() : 0);
+    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << m.name;
+    if (!m.data.empty()) archive_write_data(a, m.data.data(), m.data.size());
+    archive_entry_free(e);
+  }
+  archive_write_close(a);
+  archive_write_free(a);
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Quoted(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct RunResult {
+  int code = -1;
+  std::string out;
+};
+
+class TapeProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tape_program_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    volumes_ = root_ + "/volumes";
+    restore_ = root_ + "/box/restore";
+    fs::create_directories(volumes_);
+    fs::create_directories(restore_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  RunResult Tape(const std::string& args) {
+    const std::string out = root_ + "/out";
+    std::string command = "cd " + Quoted(root_) + " && TZ=UTC " + TAPE_PROGRAM + " --volumes " +
+                          Quoted(volumes_) + " " + args + " >" + Quoted(out) + " 2>&1";
+    RunResult r;
+    int status = std::system(command.c_str());
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = Slurp(out);
+    return r;
+  }
+  RunResult Restore(const std::string& tape_path, const std::string& volume) {
+    return Tape("RESTORE " + Quoted(tape_path) + " " + Quoted(restore_ + "/") + " /V=" + volume);
+  }
+  // Every file below the scratch root apart from the volumes and the program's output.
+  std::vector<std::string> FilesOutsideRestore() {
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      std::string p = e.path().string();
+      if (p.rfind(volumes_, 0) == 0 || p.rfind(restore_, 0) == 0 || p == root_ + "/out" ||
+          p == root_ + "/box")
+        continue;
+      found.push_back(p);
+    }
+    return found;
+  }
+
+  std::string root_, volumes_, restore_;
+};
+
+TEST_F(TapeProgram, RestoresOneMemberByItsDosPath) {
+  WriteVolume(volumes_ + "/0007.tar", {{"util/", "", AE_IFDIR},
+                                       {"util/list.com", "LIST PROGRAM\x00\xff", AE_IFREG},
+                                       {"util/Long Name Here.text", "long one"},
+                                       {"util/other.txt", "other"}});
+  const std::string cases[][2] = {{"\\UTIL\\LIST.COM", "list.com"},
+                                  {"/util/LONGNA~1.TEX", "LONGNA~1.TEX"},
+                                  {"UTIL/other.TXT", "other.txt"},
+                                  {"\\util\\Long Name Here.text", "LONGNA~1.TEX"}};
+  for (const auto& c : cases) {
+    fs::remove_all(restore_);
+    fs::create_directories(restore_);
+    RunResult r = Restore(c[0], "7");
+    EXPECT_EQ(r.code, 0) << c[0] << "\n" << r.out;
+    EXPECT_TRUE(fs::exists(restore_ + "/" + c[1])) << c[0] << "\n" << r.out;
+    EXPECT_EQ(std::distance(fs::directory_iterator(restore_), fs::directory_iterator()), 1);
+    EXPECT_NE(r.out.find("Restored " + c[0] + " from volume #7"), std::string::npos) << r.out;
+  }
+  EXPECT_EQ(Slurp(restore_ + "/LONGNA~1.TEX"), "long one");
+}
+
+TEST_F(TapeProgram, NeverOverwritesAFileAlreadyThere) {
+  WriteVolume(volumes_ + "/1.tar", {{"a.txt", "from tape"}});
+  std::ofstream(restore_ + "/a.txt") << "mine";
+  RunResult r = Restore("\\A.TXT", "1");
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.out.find("a.txt is already in"), std::string::npos) << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/a.txt"), "mine");
+  r = Restore("*.*", "1");
+  EXPECT_EQ(r.code, 3);
+  EXPECT_EQ(Slurp(restore_ + "/a.txt"), "mine");
+}
+
+TEST_F(TapeProgram, MissingVolumeOrMemberGivesAClearMessage) {
+  WriteVolume(volumes_ + "/1.tar", {{"a.txt", "x"}});
+  RunResult r = Restore("\\A.TXT", "2");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("volume #2 is not in the library"), std::string::npos) << r.out;
+  r = Restore("\\B.TXT", "1");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("\\B.TXT is not on volume #1"), std::string::npos) << r.out;
+  r = Tape("RESTORE '\\A.TXT' /nonexistent/ /V=1");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("restore folder /nonexistent/"), std::string::npos) << r.out;
+  r = Tape("RESTORE '\\A.TXT' " + Quoted(restore_) + " /V=x1");
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("is not a number"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_empty(restore_));
+}
+
+TEST_F(TapeProgram, NamesLeadingOutsideAreRefusedAndNothingLandsThere) {
+  WriteVolume(volumes_ + "/3.tar", {{"../../x", "escaped"},
+                                    {root_ + "/abs", "absolute"},
+                                    {"ok.txt", "fine"},
+                                    {"out", "", AE_IFLNK, "../../"},
+                                    {"abs-link", "", AE_IFLNK, root_},
+                                    {"in", "", AE_IFLNK, "ok.txt"},
+                                    {"dot", "", AE_IFLNK, "."},
+                                    {"sneak", "", AE_IFLNK, "dot/.."},
+                                    {"out/y", "through the link"},
+                                    {"hard", "", AE_IFREG, "../../x"}});
+  RunResult r = Restore("..\\..\\X", "3");
+  EXPECT_EQ(r.code, 3);
+  EXPECT_NE(r.out.find("refused ../../x"), std::string::npos) << r.out;
+  r = Restore(root_ + "/abs", "3");
+  EXPECT_EQ(r.code, 3) << r.out;
+  EXPECT_TRUE(fs::is_empty(restore_));
+
+  r = Restore("*.*", "3");
+  EXPECT_EQ(r.code, 3) << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/ok.txt"), "fine");
+  EXPECT_TRUE(fs::is_symlink(restore_ + "/in"));
+  EXPECT_FALSE(fs::is_symlink(restore_ + "/out"));  // refused; out/y then made it a folder
+  EXPECT_EQ(Slurp(restore_ + "/out/y"), "through the link");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(restore_ + "/abs-link")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(restore_ + "/sneak")));
+  for (const char* refused :
+       {"refused ../../x", "refused out:", "refused abs-link:", "refused hard:", "refused sneak:"})
+    EXPECT_NE(r.out.find(refused), std::string::npos) << refused << "\n" << r.out;
+  EXPECT_EQ(FilesOutsideRestore(), std::vector<std::string>{});
+}
+
+TEST_F(TapeProgram, WholeVolumeKeepsFolders) {
+  WriteVolume(volumes_ + "/5.zip",
+              {{"docs/", "", AE_IFDIR},
+               {"docs/a b.txt", "A"},
+               {"deep/er/c.bin", std::string(100000, '\x01')}},
+              true);
+  RunResult r = Restore("*.*", "05");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/docs/a b.txt"), "A");
+  EXPECT_EQ(Slurp(restore_ + "/deep/er/c.bin"), std::string(100000, '\x01'));
+  EXPECT_NE(r.out.find("Restored volume #5"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\n"), std::string::npos);
+}
+
+TEST_F(TapeProgram, CatalogueListsVolumesInNumberOrder) {
+  WriteVolume(volumes_ + "/10.zip", {{"Z.TXT", "zz"}}, true);
+  WriteVolume(volumes_ + "/2.tar", {{"dos/", "", AE_IFDIR},
+                                    {"dos/himem.sys", "12345"},
+                                    {"../../x", "x"},
+                                    {"a link", "", AE_IFLNK, "dos"}});
+  std::ofstream(volumes_ + "/notes.txt") << "not a volume";
+  RunResult r = Tape("catalogue --output " + Quoted(root_ + "/TAPELIST.LST"));
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(Slurp(root_ + "/TAPELIST.LST"),
+            "************Volume #2\r\n"
+            "************5\r\n"
+            "HIMEM.SYS                5  12-04-93   10:13a    \\DOS\\\r\n"
+            "************Volume #10\r\n"
+            "************2\r\n"
+            "Z.TXT                    2  12-04-93   10:13a    \\\r\n");
+  EXPECT_NE(r.out.find("Volume #10"), std::string::npos);
+
+  WriteVolume(volumes_ + "/002.tar", {{"b", "b"}});
+  r = Tape("catalogue --output " + Quoted(root_ + "/TAPELIST.LST"));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("two files for volume #2"), std::string::npos) << r.out;
+  EXPECT_EQ(Slurp(root_ + "/TAPELIST.LST").substr(0, 23), "************Volume #2\r\n");
+}
+
+TEST_F(TapeProgram, DamagedVolumeLeavesNoHalfFile) {
+  std::string big(1 << 20, 'q');
+  WriteVolume(volumes_ + "/4.tar", {{"big.dat", big}});
+  fs::resize_file(volumes_ + "/4.tar", 600000);
+  RunResult r = Restore("\\BIG.DAT", "4");
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_NE(r.out.find("failed"), std::string::npos) << r.out;
+  EXPECT_TRUE(fs::is_empty(restore_));
+}
+
+}  // namespace
