@@ -35,7 +35,7 @@ void FillSettings(const std::vector<std::string>& lines) {
 }  // namespace
 
 void ReadDoorSettings() {
-  if (!kit.config_file) throw DoorError{52, kLocationSettings, "no configuration file open"};
+  if (!kit.start.config_file) throw DoorError{52, kLocationSettings, "no configuration file open"};
   std::vector<std::string> lines;
   ReadConfigLine();  // line 5 belongs to nobody
   for (int i = 0; i < 13; ++i) lines.push_back(ReadConfigLine());

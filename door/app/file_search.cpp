@@ -59,8 +59,8 @@ void LocateFiles() {
               0, 0, 1);
   GetInput(12, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
   NormaliseAnswer();
-  if (kit.input_text.empty()) return;
-  const std::string search_text = kit.input_text;
+  if (kit.input.input_text.empty()) return;
+  const std::string search_text = kit.input.input_text;
 
   CatalogueScan scan;
   OpenCatalogue(scan, kLocLocateFiles);
@@ -73,10 +73,10 @@ void LocateFiles() {
     if (hit_count == kHitsPerPage) {
       hit_count = 0;
       AskAfterHits();
-      if (kit.input_text == "R" || kit.input_text == "S") {
+      if (kit.input.input_text == "R" || kit.input.input_text == "S") {
         CloseCatalogue(scan);
         app.locked = false;
-        if (kit.input_text == "R") LeadOnToRestore();
+        if (kit.input.input_text == "R") LeadOnToRestore();
         return;
       }
     }
@@ -85,7 +85,7 @@ void LocateFiles() {
 
   if (hits_found) {
     AskAfterHits();
-    if (kit.input_text == "R") LeadOnToRestore();
+    if (kit.input.input_text == "R") LeadOnToRestore();
     return;
   }
   DisplayText("(Sorry Text @( " + search_text + " )@ Not Found @<ENTER>@ continue) ", 12, 0, 0, 0,

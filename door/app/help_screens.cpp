@@ -22,7 +22,7 @@ void ShowHelp() {
   DisplayText("", 12, 0, 0, 0, 22, 0, 0, 0, 0, 1);
   GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
   NormaliseAnswer();
-  const std::string key = kit.input_text;
+  const std::string key = kit.input.input_text;
   if (key.empty()) return;
   if (std::string("FROL").find(key) != std::string::npos) {
     ClearScreen(0);

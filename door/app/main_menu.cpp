@@ -61,11 +61,11 @@ std::string MinutesText() {
 }
 
 void RunDoor() {
-  kit.door_title = "Spool Bay 4.3-CMS";
-  kit.door_title_suffix = "";
-  kit.idle_limit = 240;
+  kit.start.door_title = "Spool Bay 4.3-CMS";
+  kit.start.door_title_suffix = "";
+  kit.input.idle_limit = 240;
   StartDoor();
-  if (UpperCase(Trim(kit.command_line)) == "/LOCAL") {
+  if (UpperCase(Trim(kit.start.command_line)) == "/LOCAL") {
     ReadLocalConfig();
   } else {
     ReadDoorSettings();
@@ -104,7 +104,7 @@ void MainMenu() {
                 0, 0, 1);
     DisplayText("", 12, 0, 0, 0, 22, 0, 0, 0, 0, 1);
     GetMenuKey();
-    const std::string& answer = kit.input_text;
+    const std::string& answer = kit.input.input_text;
     if (answer == "O") {
       ShowTextFile(dir + "CMS" + app.colour_suffix);
     } else if (answer == "L") {
@@ -132,8 +132,8 @@ void MainMenu() {
 }
 
 void NormaliseAnswer() {
-  kit.input_text = UpperCase(Trim(kit.input_text));
-  if (kit.input_text == "-1") {
+  kit.input.input_text = UpperCase(Trim(kit.input.input_text));
+  if (kit.input.input_text == "-1") {
     ClearScreen(0);
     DisplayText("Keyboard timeout after 4.0 minutes...", 14, 0, 0, 0, 11, 0, 1, 1, 0, 0);
     SetExitCode(254);

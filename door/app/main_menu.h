@@ -12,7 +12,7 @@ extern const std::string kRule80;
 // Runs the whole door for the given command line; returns only by throwing ProgramEnd.
 void RunDoor();
 void MainMenu();
-// Upper-cases and trims kit.input_text; "-1" (the keyboard time-out) ends the door.
+// Upper-cases and trims kit.input.input_text; "-1" (the keyboard time-out) ends the door.
 void NormaliseAnswer();
 // Three centred lines in colours 4 on 3: rule, message, rule.
 void ShowNotice(const std::string& message, const std::string& rule, int first_row);

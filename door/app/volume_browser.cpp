@@ -71,7 +71,7 @@ ListingAction ListingPause(double& page_count) {
   DisplayText("", 12, 0, 0, 0, 22, 0, 0, 0, 0, 1);
   GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
   NormaliseAnswer();
-  const std::string& key = kit.input_text;
+  const std::string& key = kit.input.input_text;
   if (key == "N") {
     page_count = 25;  // past the pause point for the rest of this listing
   } else if (key == "S") {
@@ -87,7 +87,7 @@ void VolumePrompt() {
               1);
   GetInput(5, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
   NormaliseAnswer();
-  app.volume_text = kit.input_text;
+  app.volume_text = kit.input.input_text;
   app.volume_value = static_cast<float>(ReadDecimalNumber(app.volume_text));
   if (app.volume_text.empty()) return;
   if (app.volume_value == 0) {

@@ -142,7 +142,7 @@ void ShowTextFile(const std::string& name) {
       if (++page_lines < kPageLines) continue;
       page_lines = 0;
       PressEnterOrStop();
-      if (UpperCase(kit.input_text) == "E") break;
+      if (UpperCase(kit.input.input_text) == "E") break;
       ClearScreen(0);
     }
   }
