@@ -19,9 +19,8 @@
 namespace splbay::e2e {
 
 std::string Door32Sys(int comm_type, int handle, int emulation) {
-  return JoinCrLf({std::to_string(comm_type), std::to_string(handle), "38400",
-                   "Tape Vault BBS 2.0", "17", "Jane Doe", "Jd", "20", "45",
-                   std::to_string(emulation), "3"});
+  return JoinCrLf({std::to_string(comm_type), std::to_string(handle), "38400", "Tape Vault BBS 2.0",
+                   "17", "Jane Doe", "Jd", "20", "45", std::to_string(emulation), "3"});
 }
 
 std::string MenuLine() {
@@ -31,7 +30,7 @@ std::string MenuLine() {
 std::map<std::string, std::string> NodeFiles(const std::string& drop_file) {
   DoorConfig config;
   config.drop_file = drop_file;
-  std::string menu = "TAPE VAULT MAIN MENU\r\n" + MenuLine() + "\r\n\x1a";
+  std::string menu = "\x1b[1;1fTAPE VAULT MAIN MENU\r\n" + MenuLine() + "\r\n\x1a";
   return {{"SPLBAY.DOR", config.Text()},
           {"TAPELIST.LST", MinimalCatalogue()},
           {"Main", menu},

@@ -69,10 +69,12 @@ TEST(TelnetSession, RealTelnetClientGetsMenuSingleKeysAnsiAndOneFf) {
   std::string menu;
   ASSERT_TRUE(screen.ReadUntil("> Menu Command? ", 10, &menu));
   screen.Settle(0.3);
-  VtScreen vt;
+  // A UTF-8 terminal shows the lone 0xFF as one replacement character; a doubled one would be
+  // two.
+  VtScreen vt(25, 80, true);
   client.Render(vt);
   EXPECT_EQ(vt.Row(1), "TAPE VAULT MAIN MENU") << vt.Dump();
-  EXPECT_EQ(vt.Row(2), "(F)ind (L)ocate (Q)uit \xc3\xbf") << vt.Dump();  // U+00FF
+  EXPECT_EQ(vt.Row(2), "(F)ind (L)ocate (Q)uit \xef\xbf\xbd") << vt.Dump();
   // Doubled on the wire, one byte again on the caller's side.
   EXPECT_EQ(Count(screen.All(), std::string(1, kIac)), 1u) << Escaped(screen.All());
   EXPECT_EQ(vt.Row(23), "( 45 min. left ) > Menu Command?") << vt.Dump();
@@ -123,7 +125,10 @@ TEST(TelnetSession, NegotiationIsOfferedOnceAndCommandsNeverReachTheMenu) {
       << "0xFF goes out doubled: " << Escaped(menu_part);
   // A window-size report, a terminal type, a repeated refused offer, CR NUL: none of it is a key.
   caller->Type(std::string("\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 9));
-  caller->Type(std::string("\xff\xfa\x18\x00" "ANSI\xff\xf0", 10));
+  caller->Type(
+      std::string("\xff\xfa\x18\x00"
+                  "ANSI\xff\xf0",
+                  10));
   caller->Type("\xff\xfb\x1f\xff\xf1");
   caller->Settle(0.5);
   std::string after = caller->TakeAll();
@@ -183,8 +188,8 @@ struct FdCase {
 class FdModeDropFiles : public ::testing::TestWithParam<FdCase> {};
 
 std::string DorinfoWithPort(const std::string& port) {
-  return JoinCrLf({"TAPE VAULT BBS", "ADA", "KEEPER", port, "38400 BAUD,N,8,1", " 0", "JANE",
-                   "DOE", "SPRINGFIELD", "1", "20", "45"});
+  return JoinCrLf({"TAPE VAULT BBS", "ADA", "KEEPER", port, "38400 BAUD,N,8,1", " 0", "JANE", "DOE",
+                   "SPRINGFIELD", "1", "20", "45"});
 }
 
 std::string DoorSysCom0() {
