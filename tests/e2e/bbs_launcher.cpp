@@ -81,6 +81,14 @@ int BbsNode::Accept(double timeout_s) {
 }
 
 void BbsNode::StartDoor(const std::vector<std::string>& args, int inherit) {
+  Start(args, inherit, -1);
+}
+
+void BbsNode::StartDoorOnStdio(const std::vector<std::string>& args, int fd) {
+  Start(args, -1, fd);
+}
+
+void BbsNode::Start(const std::vector<std::string>& args, int inherit, int stdio) {
   std::string drive_c = dir_.root() + "/drive_c";
   std::filesystem::create_directories(drive_c + "/RESTORE");
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + dir_.root(), "LANG=C.UTF-8",
@@ -93,8 +101,13 @@ void BbsNode::StartDoor(const std::vector<std::string>& args, int inherit) {
   o.cwd = dir_.dir();
   o.env = env;
   o.stderr_path = dir_.StderrLog();
-  o.stdin_fd = o.stdout_fd = console_pty_.slave;
-  o.controlling_tty = true;
+  if (stdio >= 0) {
+    o.stdin_fd = o.stdout_fd = stdio;
+    o.controlling_fd = console_pty_.slave;
+  } else {
+    o.stdin_fd = o.stdout_fd = console_pty_.slave;
+    o.controlling_tty = true;
+  }
   o.inherit_fd = inherit;
   console_ = std::make_unique<Terminal>(console_pty_.master, console_pty_.master, "console");
   console_pty_.master = -1;

@@ -40,12 +40,17 @@ class BbsNode {
   // its own number (-1: none) and the sysop's console on a pty. The node's own copy of the
   // caller's descriptor is closed then, so only the door holds the connection.
   void StartDoor(const std::vector<std::string>& args, int inherit);
+  // Starts the door with the caller's connection `fd` as its standard input and output (FD mode
+  // as a BBS package does it) and the sysop's console as its controlling terminal.
+  void StartDoorOnStdio(const std::vector<std::string>& args, int fd);
   DoorProcess& door() { return door_; }
   Terminal& console() { return *console_; }
   ExitResult WaitExit(double timeout_s = 10);
   std::string Stderr() const;
 
  private:
+  void Start(const std::vector<std::string>& args, int inherit, int stdio);
+
   ScratchDir dir_;
   int listener_ = -1;
   int port_ = 0;

@@ -116,7 +116,8 @@ TEST(TelnetSession, NegotiationIsOfferedOnceAndCommandsNeverReachTheMenu) {
   ASSERT_TRUE(caller->ReadUntil(kOpening, 10, &first));
   EXPECT_EQ(first, kOpening) << "the offer comes before anything else";
   // The client offers window size and terminal type, and agrees to what the door offered.
-  caller->Type("\xff\xfb\x1f\xff\xfb\x18\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00");
+  caller->Type(
+      std::string("\xff\xfb\x1f\xff\xfb\x18\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 18));
   ASSERT_TRUE(caller->ReadUntil("\xff\xfe\x1f\xff\xfe\x18"));  // DONT NAWS, DONT TTYPE
   ASSERT_TRUE(ToMenu(*caller));
   std::string menu_part = caller->All();
@@ -162,6 +163,26 @@ TEST(TelnetSession, HandleOnTheCommandLineWithDoorSysThatNamesNoPort) {
   ASSERT_TRUE(SplitCrLf(s.node.dir().Read("DOOR.SYS"), written));
   ASSERT_EQ(written.size(), 52u);
   EXPECT_EQ(written[0], "COM0:") << "the port stays what the drop file said";
+}
+
+TEST(TelnetSession, FdModeOnASocketSpeaksTelnet) {
+  BbsNode node;
+  std::unique_ptr<Terminal> caller = ConnectRaw(node.port());
+  ASSERT_TRUE(caller);
+  int fd = node.Accept();
+  ASSERT_GE(fd, 0);
+  for (const auto& [name, text] : NodeFiles("DOOR.SYS")) node.dir().Write(name, text);
+  std::vector<std::string> door_sys = StandardDoorSys();
+  door_sys[0] = "COM0:";
+  node.dir().Write("DOOR.SYS", JoinCrLf(door_sys));
+  node.StartDoorOnStdio({"SPLBAY.DOR", "FD"}, fd);
+  std::string first;
+  ASSERT_TRUE(caller->ReadUntil(kOpening, 10, &first));
+  EXPECT_EQ(first, kOpening);
+  ASSERT_TRUE(ToMenu(*caller));
+  EXPECT_NE(caller->All().find(MenuLine() + "\xff"), std::string::npos) << Escaped(caller->All());
+  caller->Type("q");
+  EXPECT_EQ(node.WaitExit(10).code, 254);
 }
 
 TEST(TelnetSession, Door32HandleThatIsNoSocketIsAClearError) {
