@@ -80,6 +80,32 @@ TEST(HangUpTiming, SlowestOfFiveStaysUnderTheBar) {
   }
 }
 
+TEST(HangUpTiming, SerialLineAndStdioChannelAtTheMenu) {
+  for (bool fd_mode : {false, true}) {
+    double slowest = 0;
+    for (int i = 0; i < kRuns; ++i) {
+      SessionSetup setup = DoorSysSetup();
+      if (fd_mode) {
+        setup.args = {"SPLBAY.DOR", "FD"};
+        setup.fd_mode = true;
+      }
+      DoorSession s(setup);
+      EXPECT_TRUE(ReachMainMenu(s));
+      s.caller().Settle(0.3);
+      auto start = std::chrono::steady_clock::now();
+      s.caller().HangUp();
+      ExitResult end = s.door().WaitExit(10);
+      double seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_TRUE(end.exited);
+      slowest = std::max(slowest, seconds);
+    }
+    const char* name = fd_mode ? "FD channel (pty) menu" : "serial line (pty) menu";
+    std::printf("[ hang-up  ] %-22s slowest of %d: %.3f s\n", name, kRuns, slowest);
+    EXPECT_LT(slowest, kBarSeconds) << name;
+  }
+}
+
 TEST(HangUpTiming, IdleSocketCallerAtTheMenuUsesAlmostNoCpu) {
   BbsNode node;
   std::unique_ptr<Terminal> caller = ConnectRaw(node.port());
