@@ -78,7 +78,8 @@ void ParseCommandLine() {
       std::string value = i + 1 < words.size() ? words[++i] : "";
       if (w == "-D") kit.start.drop_file_path = value;
       if (w == "-H") {
-        if (!IsDigits(value))
+        constexpr size_t kMaxHandleDigits = 9;  // any descriptor number, nothing that overflows
+        if (!IsDigits(value) || value.size() > kMaxHandleDigits)
           throw DoorError{5, kLocationStartDoor, "-H needs a descriptor number: " + value};
         kit.start.handle = static_cast<int>(ReadDecimalNumber(value));
       }

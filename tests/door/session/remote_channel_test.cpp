@@ -134,7 +134,7 @@ TEST_F(RemoteChannelTest, HandleThatCannotBeOpenedIsARunTimeError) {
 
 TEST_F(RemoteChannelTest, HandleSwitchWithoutANumberIsARunTimeError) {
   files.files["DOOR.SYS"] = DoorSysOnPort("COM1:");
-  for (const char* cl : {"door.cfg -H", "door.cfg -H x5"}) {
+  for (const char* cl : {"door.cfg -H", "door.cfg -H x5", "door.cfg -H 99999999999999999999"}) {
     ResetState();
     EXPECT_THROW(Start(cl), DoorError) << cl;
   }
