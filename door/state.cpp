@@ -1,6 +1,5 @@
 #include "door/state.h"
 
-
 namespace splbay {
 
 Platform platform;
@@ -16,6 +15,7 @@ void ResetState() {
   output = OutputState{};
   app = AppState{};
   ResetDropRecords();
+  ResetLocalScreen();
 }
 
 }  // namespace splbay

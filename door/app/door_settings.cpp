@@ -35,7 +35,7 @@ void FillSettings(const std::vector<std::string>& lines) {
 }  // namespace
 
 void ReadDoorSettings() {
-  if (!kit.config_file)
+  if (!kit.start.config_file)
     throw DoorError{kErrBadFileNumber, kLocDoorSettings, "no configuration file open"};
   std::vector<std::string> lines;
   ReadConfigLine();  // line 5 belongs to nobody

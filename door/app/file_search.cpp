@@ -56,8 +56,8 @@ void LocateFiles() {
   ClearToEol(kPromptRow, 1, kBlack);
   ShowPrompt("(Enter file name or parts of to locate, ~<ENTER>~ to Quit) ", kYellow);
   GetAnswer(12);
-  if (kit.input_text.empty()) return;
-  const std::string search_text = kit.input_text;
+  if (kit.input.input_text.empty()) return;
+  const std::string search_text = kit.input.input_text;
 
   CatalogueScan scan;
   OpenCatalogue(scan, kLocLocateFiles);
@@ -70,10 +70,10 @@ void LocateFiles() {
     if (hit_count == kHitsPerPage) {
       hit_count = 0;
       AskAfterHits();
-      if (kit.input_text == "R" || kit.input_text == "S") {
+      if (kit.input.input_text == "R" || kit.input.input_text == "S") {
         CloseCatalogue(scan);
         app.locked = false;
-        if (kit.input_text == "R") LeadOnToRestore();
+        if (kit.input.input_text == "R") LeadOnToRestore();
         return;
       }
     }
@@ -82,7 +82,7 @@ void LocateFiles() {
 
   if (hits_found) {
     AskAfterHits();
-    if (kit.input_text == "R") LeadOnToRestore();
+    if (kit.input.input_text == "R") LeadOnToRestore();
     return;
   }
   ShowPrompt("(Sorry Text @( " + search_text + " )@ Not Found @<ENTER>@ continue) ", kBrightRed);

@@ -21,7 +21,7 @@ void ShowHelp() {
       kYellow);
   CursorToRow(22);
   GetKey();
-  const std::string key = kit.input_text;
+  const std::string key = kit.input.input_text;
   if (key.empty()) return;
   if (std::string("FROL").find(key) != std::string::npos) {
     ClearScreen(kBlack);

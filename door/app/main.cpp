@@ -1,7 +1,9 @@
 // SPLBAY: the tape library's catalogue as a BBS door.
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "door/app/main_menu.h"
 #include "door/display/error_report.h"
@@ -11,8 +13,61 @@
 #include "door/display/sys/posix_platform.h"
 #include "door/state.h"
 
+namespace {
+
+constexpr const char kVersion[] = "splbay (Spool Bay) 4.3-CMS\n";
+
+constexpr const char kUsage[] =
+    "Usage: splbay CONFIG [FD] [-H n] [-D path] [/n | *n | %IRQ%]\n"
+    "       splbay CONFIG LOCAL\n"
+    "       splbay /LOCAL\n"
+    "       splbay --help | --version\n"
+    "\n"
+    "The tape library's catalogue as a BBS door. CONFIG is the door's configuration file:\n"
+    "line 1 the drop file (PCBOARD.SYS, USERS.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS,\n"
+    "CHAIN.TXT, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS), lines 2-4\n"
+    "the board's and the sysop's names, then the door's own settings.\n"
+    "\n"
+    "  CONFIG      the configuration file\n"
+    "  FD          the caller is on standard input and output (the sysop's screen is /dev/tty)\n"
+    "  LOCAL       a local session: the sysop at the keyboard, no caller line\n"
+    "  /LOCAL      a local session with the settings of SPLBAY.CFG in the current folder\n"
+    "  /n, *n      interrupt line n of the serial port (%IRQ%: from the environment variable IRQ)\n"
+    "  -H n        the caller is on inherited descriptor n (a socket speaks Telnet)\n"
+    "  -D path     the drop file, instead of line 1 of CONFIG\n"
+    "  --help      this text\n"
+    "  --version   the door's version\n"
+    "\n"
+    "DOOR32.SYS comm type 2 puts the caller on the socket its line 2 names. The serial port COM n\n"
+    "is the device in SPLBAY_COM<n>, else /dev/ttyS<n-1>. Exit codes: 254 the caller left the\n"
+    "door, 255 a restore was requested, 62 or 1 the caller logged off, 0 otherwise.\n";
+
+// --help and --version answer on standard output and end the program; so does a bare "splbay",
+// which has nothing to run.
+bool AnsweredInfoRequest(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stdout);
+    return true;
+  }
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--help") {
+      std::fputs(kUsage, stdout);
+      return true;
+    }
+    if (arg == "--version") {
+      std::fputs(kVersion, stdout);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace splbay;
+  if (AnsweredInfoRequest(argc, argv)) return 0;
   std::string command_line;
   bool fd_mode = false;
   for (int i = 1; i < argc; ++i) {
@@ -31,7 +86,7 @@ int main(int argc, char** argv) {
 
   ResetState();
   ResetLocalScreen();
-  kit.command_line = TrimLeft(command_line);
+  kit.start.command_line = TrimLeft(command_line);
   LocalScreenStart();
 
   int exit_code = 0;

@@ -64,11 +64,11 @@ std::string MinutesText() {
 }
 
 void RunDoor() {
-  kit.door_title = "Spool Bay 4.3-CMS";
-  kit.door_title_suffix = "";
-  kit.idle_limit = 240;
+  kit.start.door_title = "Spool Bay 4.3-CMS";
+  kit.start.door_title_suffix = "";
+  kit.input.idle_limit = 240;
   StartDoor();
-  if (UpperCase(Trim(kit.command_line)) == "/LOCAL") {
+  if (UpperCase(Trim(kit.start.command_line)) == "/LOCAL") {
     ReadLocalConfig();
   } else {
     ReadDoorSettings();
@@ -106,7 +106,7 @@ void MainMenu() {
     ShowPrompt("(^" + MinutesText() + "^ min. left ) " + "> Menu Command? ", kYellow);
     CursorToRow(22);
     GetKey();
-    const std::string& answer = kit.input_text;
+    const std::string& answer = kit.input.input_text;
     if (answer == "O") {
       ShowTextFile(dir + "CMS" + app.colour_suffix);
     } else if (answer == "L") {
@@ -134,8 +134,8 @@ void MainMenu() {
 }
 
 void NormaliseAnswer() {
-  kit.input_text = UpperCase(Trim(kit.input_text));
-  if (kit.input_text == "-1") {
+  kit.input.input_text = UpperCase(Trim(kit.input.input_text));
+  if (kit.input.input_text == "-1") {
     ClearScreen(kBlack);
     ShowCentredLine("Keyboard timeout after 4.0 minutes...", kYellow, 11);
     SetExitCode(kExitLeftDoor);

@@ -14,7 +14,7 @@ void RunDoor();
 void MainMenu();
 // Every prompt of the catalogue gives up after four minutes: GetInput then answers "-1".
 constexpr int kPromptSeconds = 240;
-// Upper-cases and trims kit.input_text; "-1" (the keyboard time-out) ends the door.
+// Upper-cases and trims kit.input.input_text; "-1" (the keyboard time-out) ends the door.
 void NormaliseAnswer();
 // One key, not echoed, then NormaliseAnswer: the menus and the pauses.
 void GetKey();

@@ -56,12 +56,12 @@ void RestorePrompt() {
                 0, 0, 0, 1);
     GetInput(13, 240, 14, 0, 1, "", 0, 0, 0, 0, 1);
     NormaliseAnswer();
-    if (kit.input_text.empty()) return;
+    if (kit.input.input_text.empty()) return;
     if (app.settings.restore_mode == "V") {
-      WholeVolumeRestore(kit.input_text);
+      WholeVolumeRestore(kit.input.input_text);
       return;
     }
-    app.file_name = kit.input_text;
+    app.file_name = kit.input.input_text;
     if (app.file_name.find_first_of("?*") == std::string::npos) break;
     ClearToEol(23, 1, 0);
     DisplayText("(Sorry no ^wild card^ characters!!)", 14, 0, 0, 0, 23, 1, 0, 1, 0, 1);
@@ -194,11 +194,11 @@ void ConfirmRestore() {
     DisplayText(kRule67, 4, 3, 0, 0, 23, 1, 0, 1, 0, 1);
     GetInput(1, 240, 14, 0, 1, "", 0, 0, 0, 0, 0);
     NormaliseAnswer();
-    if (kit.input_text == "Y") {
+    if (kit.input.input_text == "Y") {
       RequestRestore();
       return;
     }
-    if (kit.input_text == "N") return;
+    if (kit.input.input_text == "N") return;
   }
 }
 

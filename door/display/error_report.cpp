@@ -38,15 +38,12 @@ void ReportError(int number, int location) {
     int ms = static_cast<int>((until - platform.clock->Monotonic()) * 1000) + 1;
     if (platform.console && platform.console->Present() && platform.console->ReadByte(0) >= 0)
       break;
-    std::vector<int> fds;
-    if (platform.console && platform.console->PollFd() >= 0)
-      fds.push_back(platform.console->PollFd());
-    platform.clock->WaitForInput(fds, ms);
+    platform.clock->WaitForInput(false, true, ms);
   }
   // The log goes to the door's current directory; an error here is not trapped again.
   platform.files->Append(ResolveDosPath("SPLBAY.ERR"),
                          ErrorLogLine(number, location, platform.clock->Now()) + "\r\n");
-  throw ProgramEnd{kit.exit_code};
+  throw ProgramEnd{kit.exit.exit_code};
 }
 
 }  // namespace splbay

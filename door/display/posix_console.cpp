@@ -72,6 +72,11 @@ class PosixConsole : public Console {
       r = poll(&p, 1, timeout_ms);
     } while (r < 0 && errno == EINTR && timeout_ms == 0);
     if (r <= 0) return -1;
+    if (!(p.revents & POLLIN)) {
+      // The terminal went away (or the pipe's writer closed with nothing left to read).
+      if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) at_end_ = true;
+      return -1;
+    }
     unsigned char c;
     ssize_t n = read(in_, &c, 1);
     if (n == 1) return c;
@@ -79,7 +84,17 @@ class PosixConsole : public Console {
     return -1;
   }
 
-  int PollFd() const override { return in_ < 0 || at_end_ ? -1 : in_; }
+  bool InputEnded() const override { return in_ < 0 || at_end_; }
+
+  PosixWaitSource WaitSource() const {
+    PosixWaitSource source;
+    if (in_ < 0) return source;
+    // An ended input has nothing more to wake anyone for; whoever reads it has seen the end.
+    source.fd = at_end_ ? -1 : in_;
+    return source;
+  }
+
+  int TerminalFd() const { return in_; }
 
   void Suspend() override {
     if (have_saved_ && raw_) {
@@ -117,6 +132,16 @@ class PosixConsole : public Console {
 
 std::unique_ptr<Console> MakePosixConsole(bool fd_mode) {
   return std::make_unique<PosixConsole>(fd_mode);
+}
+
+PosixWaitSource PosixKeyboardWaitSource(const Console* console) {
+  auto* posix = dynamic_cast<const PosixConsole*>(console);
+  return posix ? posix->WaitSource() : PosixWaitSource{};
+}
+
+int PosixTerminalFd(const Console* console) {
+  auto* posix = dynamic_cast<const PosixConsole*>(console);
+  return posix ? posix->TerminalFd() : -1;
 }
 
 }  // namespace splbay

@@ -140,7 +140,7 @@ void ShowPages(LineSource& text) {
     if (++page_lines < kPageLines) continue;
     page_lines = 0;
     PressEnterOrStop();
-    if (UpperCase(kit.input_text) == "E") break;
+    if (UpperCase(kit.input.input_text) == "E") break;
     ClearScreen(kBlack);
   }
 }

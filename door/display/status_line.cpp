@@ -108,7 +108,7 @@ void DrawStatusLine() {
   if (session.screen_display == 0) return;
 
   BeginBar();
-  kit.key_help_shown = false;
+  kit.input.key_help_shown = false;
 
   int col = PutNodeField();
   std::string connection = "(" + session.baud_text;
@@ -116,7 +116,7 @@ void DrawStatusLine() {
   connection += ") " + session.caller_name;
   col = PutClipped(kStatusRow, col, connection, kBarFg, kBarBg);
 
-  std::string title = kit.door_title + kit.door_title_suffix;
+  std::string title = kit.start.door_title + kit.start.door_title_suffix;
   int title_col = std::max(1, (79 - static_cast<int>(title.size())) / 2);
   if (col > title_col) title_col = col + 2;  // a long name pushes the title to the right
   PutClipped(kStatusRow, title_col, title, kBarFg, kBarBg);
@@ -141,13 +141,13 @@ void DrawStatusLine() {
 }
 
 void DrawSysopKeyHelp() {
-  if (kit.key_help_shown) {
-    kit.key_help_shown = false;
+  if (kit.input.key_help_shown) {
+    kit.input.key_help_shown = false;
     if (session.screen_display != 0) DrawStatusLine();
     return;
   }
 
-  kit.key_help_shown = true;
+  kit.input.key_help_shown = true;
   if (session.screen_display == 0) return;
 
   BeginBar();

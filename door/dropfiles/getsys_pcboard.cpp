@@ -35,7 +35,7 @@ std::string ReadRecord(const std::string& host_path, int64_t offset, size_t size
 void TakeSpeeds(const std::string& r) {
   session.dte_rate = Trim(GetText(r, 13, 5));
   session.baud_text = UpperCase(Trim(GetText(r, 18, 5)));
-  if (session.baud_text.empty()) throw ProgramEnd{kit.exit_code};
+  if (session.baud_text.empty()) throw ProgramEnd{kit.exit.exit_code};
 }
 
 // The PCBOARD.SYS fields both PCBoard kinds take.
@@ -134,7 +134,7 @@ void ReadUsersSys() {
     LocalBeep();
     LocalWrite("Error reading PCBOARD.SYS\r\n", true);
     DelaySeconds(4);
-    throw ProgramEnd{kit.exit_code};
+    throw ProgramEnd{kit.exit.exit_code};
   }
   drop_records.pcboard_sys = ReadRecord(pcboard_sys, 0, kPcboardSysSize, kLocUsersSys);
   TakeSpeeds(drop_records.pcboard_sys);

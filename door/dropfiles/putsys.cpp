@@ -49,6 +49,7 @@ void WriteDropFile() {
       break;
     case kDropChainTxt:
     case kDropGtuserBbs:
+    case kDropDoor32Sys:
       break;  // the BBS takes nothing back from these
     case kDropDorinfoDef:
       WriteDorinfoDef();

@@ -161,7 +161,7 @@ void AppendCallerLog() {
   std::string path = ResolveDosPath(name);
   LocalTime now = platform.clock->Now();
   const std::string texts[4] = {
-      "      Logged off from (" + kit.door_title + ")",
+      "      Logged off from (" + kit.start.door_title + ")",
       "      Minutes Used:" + NumberString(s.minutes_used),
       DateMMDDYY(now) + " (" + TimeHHMM(now) + ") (" + std::to_string(s.node) + ") " +
           Trim(s.caller_name) + " Off Normally",

@@ -7,7 +7,8 @@
 
 namespace splbay {
 
-// Drop-file kinds; the code chooses the writer at exit.
+// Drop-file kinds; the code chooses the writer at exit (DOOR32.SYS has none: no BBS reads it
+// back).
 enum DropKind : int16_t {
   kDropNone = 0,
   kDropPcboardSys = 1,
@@ -20,6 +21,7 @@ enum DropKind : int16_t {
   kDropUserinfoDat = 8,
   kDropGtuserBbs = 9,
   kDropTribbsSys = 10,
+  kDropDoor32Sys = 11,
 };
 
 // Flags hold -1 for true and 0 for false, except local_mode and logoff_requested (1 and 0).

@@ -25,28 +25,28 @@ int HandMargin(const std::string& reference) {
 
 void ExitDoor(const std::string& mode_in) {
   std::string mode = UpperCase(mode_in);
-  if (kit.exit_in_progress) {
+  if (kit.exit.exit_in_progress) {
     // The carrier dropped while the session was already ending: the drop file has been written.
-    kit.carrier_armed = false;
+    kit.line.carrier_armed = false;
     SerialClose();
-    throw ProgramEnd{kit.exit_code};
+    throw ProgramEnd{kit.exit.exit_code};
   }
-  kit.exit_in_progress = true;
+  kit.exit.exit_in_progress = true;
   CloseConfigFile();
-  if (kit.local_start) {
+  if (kit.start.local_start) {
     LocalWrite("\r\nReturning you to DOS", true);
   } else {
-    if (mode == "Y") {
+    if (mode == kExitGoodbye) {
       SendNewLines(1);
-      std::string thanks = "Thank you for using ^" + kit.door_title + "^";
+      std::string thanks = "Thank you for using ^" + kit.start.door_title + "^";
       if (session.ansi == -1) {
         DisplayText(thanks, 14, 0, 0, 0, 0, 0, 1, 1, 0, 1);
       } else {
-        int margin = HandMargin("Thank YOU FOR USING " + kit.door_title);
+        int margin = HandMargin("Thank YOU FOR USING " + kit.start.door_title);
         DisplayText(BlankString(margin) + thanks, 14, 0, 0, 0, 0, 0, 1, 0, 0, 1);
       }
       SendNewLines(1);
-      std::string board = Trim(kit.board_name);
+      std::string board = Trim(kit.start.board_name);
       std::string wait = "Please wait while |" + board + "| reloads.";
       if (session.ansi == -1) {
         DisplayText(wait, 11, 0, 0, 0, 0, 0, 0, 1, 0, 1);
@@ -56,7 +56,7 @@ void ExitDoor(const std::string& mode_in) {
       }
       DisplayText(" ", 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
     }
-    if (mode == "G") session.logoff_requested = 1;
+    if (mode == kExitHangUp) session.logoff_requested = 1;
     WriteDropFile();
   }
 
@@ -67,8 +67,12 @@ void ExitDoor(const std::string& mode_in) {
                 0);
     SendNewLines(1);
     DisplayText("Thanks for calling, " + session.first_name + "!", 10, 0, 0, 0, 0, 0, 1, 0, 0, 0);
-    if (session.local_mode == 0) {
-      kit.carrier_armed = false;
+    if (session.local_mode == 0 && LineIsChannel()) {
+      // A channel the BBS handed over has no modem to put on hook: closing it is the hang-up.
+      kit.line.carrier_armed = false;
+      SerialDtr(0);
+    } else if (session.local_mode == 0) {
+      kit.line.carrier_armed = false;
       DelaySeconds(2);
       SerialDtr(0);
       DelaySeconds(2);
@@ -78,12 +82,12 @@ void ExitDoor(const std::string& mode_in) {
       DelaySeconds(2);
     }
   }
-  if (session.local_mode == 0 && kit.port_opened) {
-    kit.carrier_armed = false;
+  if (session.local_mode == 0 && kit.line.port_opened) {
+    kit.line.carrier_armed = false;
     SerialClose();
   }
   CloseConfigFile();
-  throw ProgramEnd{kit.exit_code};
+  throw ProgramEnd{kit.exit.exit_code};
 }
 
 }  // namespace splbay

@@ -17,6 +17,9 @@ namespace {
 
 constexpr int kMaxWrappedLines = 20;
 constexpr int kEscapeFollowMs = 40;
+constexpr int kBackspace = 8;
+constexpr int kEnter = 13;
+constexpr int kDelete = 127;
 
 std::string Extended(int scan) {
   return std::string(1, '\0') + static_cast<char>(scan);
@@ -47,13 +50,140 @@ int Elapsed(int32_t start) {
   return d;
 }
 
+// Sleeps until the caller or the sysop types, the line hangs up, the BBS asks the door to stop,
+// or the next whole second (the clock checks and the status line run on whole seconds).
 void WaitForNextEvent() {
-  std::vector<int> fds;
-  if (!session.local_mode && platform.line && platform.line->PollFd() >= 0)
-    fds.push_back(platform.line->PollFd());
-  if (platform.console && platform.console->Present() && platform.console->PollFd() >= 0)
-    fds.push_back(platform.console->PollFd());
-  platform.clock->WaitForInput(fds, platform.clock->MillisToNextSecond());
+  const bool caller_line = !session.local_mode && platform.line && platform.line->IsOpen();
+  const bool keyboard = platform.console && platform.console->Present();
+  platform.clock->WaitForInput(caller_line, keyboard, platform.clock->MillisToNextSecond());
+}
+
+// Backspace, and DEL, which today's terminals send for the Backspace key.
+bool IsErase(int code) {
+  return code == kBackspace || code == kDelete;
+}
+
+// What one call of GetInput is told, beyond the prompt.
+struct InputRules {
+  int max_length;
+  int echo_fg;
+  int echo_bg;
+  int return_at_max;
+  int echo;
+};
+
+// The answer being typed: the part on the current line and the parts a word wrap has moved
+// onto earlier lines (each with its trailing blank).
+struct Answer {
+  std::string text;
+  std::vector<std::string> wrapped;
+  int wrapped_len = 0;
+  int first_col = 0;  // the column at which the answer began
+
+  int Length() const { return wrapped_len + static_cast<int>(text.size()); }
+  std::string Whole() const {
+    std::string whole;
+    for (const std::string& w : wrapped) whole += w;
+    return whole + text;
+  }
+};
+
+// One pass's input: at most one character from the caller and one key from the keyboard.
+struct PassKeys {
+  int remote = 0;     // the caller's character; 0 for none
+  std::string local;  // the local key; empty for none, two bytes for an extended key
+  int LocalChar() const { return local.size() == 1 ? static_cast<unsigned char>(local[0]) : 0; }
+  bool Any() const { return remote != 0 || !local.empty(); }
+};
+
+// Looks at the line and takes one character from each side. A hang-up, a stop request from the
+// BBS and the end of a scripted session's input all end the session here.
+PassKeys TakeKeys() {
+  PassKeys keys;
+  if (!session.local_mode) {
+    if (SerialNoCarrier()) CarrierLost();
+    keys.remote = SerialRead();
+  } else if (platform.processes->TerminationRequested()) {
+    CarrierLost();
+  } else if (platform.console && platform.console->InputEnded()) {
+    // Nobody is left at the keyboard to answer.
+    CarrierLost();
+  }
+  keys.local = ReadLocalKey();
+  return keys;
+}
+
+// Erases the last character of the answer on both screens; on an empty current line the last
+// wrapped part comes back and the cursor goes to its end.
+void EraseCharacter(Answer& answer) {
+  if (!answer.text.empty()) {
+    // The shadow screen is kept even with the local copy off, so the counters always follow the
+    // erased cell and the caller's next echo lands in the right place.
+    CellPosition pos = LocalBackspace();
+    output.screen_row = static_cast<int16_t>(pos.row);
+    output.screen_col = static_cast<int16_t>(pos.col);
+    if (!session.local_mode) SerialSend("\b \b");
+    answer.text.pop_back();
+    LocalGotoXY(output.screen_row, output.screen_col);
+  }
+  if (answer.text.empty() && !answer.wrapped.empty()) {
+    answer.text = answer.wrapped.back();
+    answer.wrapped.pop_back();
+    answer.wrapped_len -= static_cast<int>(answer.text.size());
+    --output.screen_row;
+    output.screen_col =
+        static_cast<int16_t>(answer.text.size() + (answer.wrapped.empty() ? answer.first_col : 1));
+    DisplayText("", 15, 0, 0, 0, output.screen_row, output.screen_col, 0, 0, 0, 0);
+  }
+}
+
+// At the right edge, the last word moves to the next line: the part up to its last blank
+// becomes a wrapped part, the word is blanked out and written again on the new line.
+void WrapWord(Answer& answer, const InputRules& rules) {
+  size_t blank = answer.text.rfind(' ');
+  if (rules.echo != 1 || output.screen_col < 80 || blank == std::string::npos ||
+      static_cast<int>(answer.wrapped.size()) >= kMaxWrappedLines)
+    return;
+  std::string head = answer.text.substr(0, blank + 1);
+  std::string rest = answer.text.substr(blank + 1);
+  answer.wrapped.push_back(head);
+  answer.wrapped_len += static_cast<int>(head.size());
+  output.screen_col = static_cast<int16_t>(output.screen_col - rest.size());
+  DisplayText(BlankString(static_cast<int>(rest.size())), rules.echo_fg, rules.echo_bg, 0, 0, 0, 0,
+              1, 0, 0, 0);
+  output.echo_raw = true;
+  DisplayText(rest, rules.echo_fg, rules.echo_bg, 0, 0, 0, 0, 0, 0, 0, 0);
+  answer.text = rest;
+}
+
+// A printable character: beeps when the answer is full, otherwise echoes and appends it and
+// wraps the line. True when the answer is complete by its length.
+bool TakeCharacter(Answer& answer, int ch, const InputRules& rules) {
+  kit.input.last_activity = SecondsOfDay();
+  if (rules.max_length > 0 && answer.Length() == rules.max_length && rules.return_at_max != 1) {
+    DisplayText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    return false;
+  }
+  if (rules.echo == 1) {
+    output.echo_raw = true;
+    DisplayText(std::string(1, static_cast<char>(ch)), rules.echo_fg, rules.echo_bg, 0, 0, 0, 0, 0,
+                0, 0, 0);
+  }
+  answer.text += static_cast<char>(ch);
+  WrapWord(answer, rules);
+  return rules.max_length > 0 && answer.Length() >= rules.max_length && rules.return_at_max == 1;
+}
+
+// The half-minute status-line redraw; `drawn` remembers that this second has had it.
+void RefreshStatusLine(bool& drawn) {
+  if (SecondsOfDay() % 30 == 0) {
+    if (!drawn) {
+      DrawStatusLine();
+      drawn = true;
+    }
+  } else {
+    drawn = false;
+  }
 }
 
 }  // namespace
@@ -94,121 +224,57 @@ std::string ReadLocalKey() {
 void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int return_at_max,
               const std::string& prompt, int prompt_fg, int prompt_bg, int prompt_row,
               int prompt_col, int echo) {
+  const InputRules rules{max_length, echo_fg, echo_bg, return_at_max, echo};
   LocalGotoXY(LocalCursorRow(), 1);
-  kit.input_text.clear();
-  std::string answer;
-  std::vector<std::string> wrapped;
-  int wrapped_len = 0;
-  kit.last_activity = SecondsOfDay();
-  int32_t start = kit.last_activity;
+  kit.input.input_text.clear();
+  kit.input.last_activity = SecondsOfDay();
+  int32_t start = kit.input.last_activity;
   DisplayText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
-  const int answer_col = output.screen_col;
+  Answer answer;
+  answer.first_col = output.screen_col;
   bool status_drawn = false;
   const int limit = std::abs(time_limit);
 
   for (;;) {
-    CheckSessionTime(kit.last_activity);
-    if (SecondsOfDay() % 30 == 0) {
-      if (!status_drawn) {
-        DrawStatusLine();
-        status_drawn = true;
-      }
-    } else {
-      status_drawn = false;
-    }
+    CheckSessionTime(kit.input.last_activity);
+    RefreshStatusLine(status_drawn);
+    const PassKeys keys = TakeKeys();
+    const int local = keys.LocalChar();
 
-    int remote = 0;
-    if (!session.local_mode) {
-      if (SerialNoCarrier()) RaiseCarrierLoss();
-      remote = SerialRead();
-    } else if (platform.processes->TerminationRequested()) {
-      CarrierLost();
-    }
-    std::string key = ReadLocalKey();
-    int local = key.size() == 1 ? static_cast<unsigned char>(key[0]) : 0;
-    bool handled_any = remote != 0 || !key.empty();
-
-    if (remote == 8 || local == 8) {
-      if (!answer.empty()) {
-        // The shadow screen is kept even with the local copy off, so the counters always
-        // follow the erased cell and the caller's next echo lands in the right place.
-        CellPosition pos = LocalBackspace();
-        output.screen_row = static_cast<int16_t>(pos.row);
-        output.screen_col = static_cast<int16_t>(pos.col);
-        if (!session.local_mode) SerialSend("\b \b");
-        answer.pop_back();
-        LocalGotoXY(output.screen_row, output.screen_col);
-      }
-      if (answer.empty() && !wrapped.empty()) {
-        answer = wrapped.back();
-        wrapped.pop_back();
-        wrapped_len -= static_cast<int>(answer.size());
-        --output.screen_row;
-        output.screen_col =
-            static_cast<int16_t>(answer.size() + (wrapped.empty() ? answer_col : 1));
-        DisplayText("", 15, 0, 0, 0, output.screen_row, output.screen_col, 0, 0, 0, 0);
-      }
-    } else if (remote == 13 || local == 13) {
+    if (IsErase(keys.remote) || IsErase(local)) {
+      EraseCharacter(answer);
+    } else if (keys.remote == kEnter || local == kEnter) {
       break;
-    } else if (remote >= 32 || local >= 32) {
-      int ch = local >= 32 ? local : remote;
-      if (ch <= 127) {
-        kit.last_activity = SecondsOfDay();
-        int total = wrapped_len + static_cast<int>(answer.size());
-        if (max_length > 0 && total == max_length && return_at_max != 1) {
-          DisplayText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
-        } else {
-          if (echo == 1) {
-            output.echo_raw = true;
-            DisplayText(std::string(1, static_cast<char>(ch)), echo_fg, echo_bg, 0, 0, 0, 0, 0, 0,
-                        0, 0);
-          }
-          answer += static_cast<char>(ch);
-          size_t blank = answer.rfind(' ');
-          if (echo == 1 && output.screen_col >= 80 && blank != std::string::npos &&
-              static_cast<int>(wrapped.size()) < kMaxWrappedLines) {
-            std::string head = answer.substr(0, blank + 1);
-            std::string rest = answer.substr(blank + 1);
-            wrapped.push_back(head);
-            wrapped_len += static_cast<int>(head.size());
-            output.screen_col = static_cast<int16_t>(output.screen_col - rest.size());
-            DisplayText(BlankString(static_cast<int>(rest.size())), echo_fg, echo_bg, 0, 0, 0, 0, 1,
-                        0, 0, 0);
-            output.echo_raw = true;
-            DisplayText(rest, echo_fg, echo_bg, 0, 0, 0, 0, 0, 0, 0, 0);
-            answer = rest;
-          }
-          total = wrapped_len + static_cast<int>(answer.size());
-          if (max_length > 0 && total >= max_length && return_at_max == 1) break;
-        }
-      }
+    } else if (keys.remote >= 32 || local >= 32) {
+      // The local key wins when both sides typed in the same pass; codes above 127 are
+      // ignored.
+      int ch = local >= 32 ? local : keys.remote;
+      if (ch < kDelete && TakeCharacter(answer, ch, rules)) break;
     }
 
-    if (!key.empty()) {
-      kit.last_activity = SecondsOfDay();
-      const int code = KeyCode(key);
+    if (!keys.local.empty()) {
+      kit.input.last_activity = SecondsOfDay();
+      const int code = KeyCode(keys.local);
       HandleSysopKey(code);
-      if (kit.chat_active == 1 && kit.input_text == "\x1b") return;
+      if (kit.input.chat_active == 1 && kit.input.input_text == "\x1b") return;
       // The caller could not answer while the sysop chatted or was in the shell: the prompt's
       // own limit starts again, or every chat longer than it would end the door right after.
       if (code == kKeyF5 || code == kKeyF10) start = SecondsOfDay();
     }
 
     if (limit != 0 && Elapsed(start) > limit) {
-      kit.input_text = "-1";
+      kit.input.input_text = "-1";
       return;
     }
-    if (!handled_any) WaitForNextEvent();
+    if (!keys.Any()) WaitForNextEvent();
   }
 
-  if (kit.suppress_newline == 1) {
-    kit.suppress_newline = 0;
+  if (kit.input.suppress_newline == 1) {
+    kit.input.suppress_newline = 0;
   } else {
     SendNewLines(1);
   }
-  std::string text;
-  for (const std::string& w : wrapped) text += w;
-  kit.input_text = text + answer;
+  kit.input.input_text = answer.Whole();
 }
 
 namespace {
@@ -226,7 +292,7 @@ void Pause(const std::string& ansi_text, const std::string& plain_text) {
     if (output.screen_row < 23) SendNewLines(1);
     DisplayText(plain_text, 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   }
-  kit.suppress_newline = 1;
+  kit.input.suppress_newline = 1;
   GetInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
   if (session.ansi == -1) {
     ClearToEol(23, 1, 0);

@@ -7,7 +7,7 @@
 namespace splbay {
 
 // max_length, time_limit, echo_fg, echo_bg, return_at_max, prompt, prompt_fg, prompt_bg,
-// prompt_row, prompt_col, echo. The answer is left in kit.input_text.
+// prompt_row, prompt_col, echo. The answer is left in kit.input.input_text.
 void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int return_at_max,
               const std::string& prompt, int prompt_fg, int prompt_bg, int prompt_row,
               int prompt_col, int echo);

@@ -64,14 +64,14 @@ void CheckSessionTime(int32_t& last_activity) {
   if (last_activity < 1) last_activity = SecondsOfDay();
   int32_t idle = SecondsOfDay() - last_activity;
   if (idle < 0) idle += kSecondsPerDay;  // midnight passed since the last key
-  if (kit.idle_limit < 60) kit.idle_limit = 300;
+  if (kit.input.idle_limit < 60) kit.input.idle_limit = 300;
 
-  if (idle > kit.idle_limit) {
+  if (idle > kit.input.idle_limit) {
     SendNewLines(2);
-    DisplayText("Keyboard timeout after" + IdleLimitText(kit.idle_limit) + " minutes . . .", 12, 0,
-                0, 1, 0, 0, 1, 1, 0, 0);
+    DisplayText("Keyboard timeout after" + IdleLimitText(kit.input.idle_limit) + " minutes . . .",
+                12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
     DelaySeconds(3);
-    ExitDoor("Y");
+    ExitDoor(kExitGoodbye);
   }
 
   // Checked against the minutes the last accounting left; one minute left is already too few
@@ -79,7 +79,7 @@ void CheckSessionTime(int32_t& last_activity) {
   if (session.minutes_left < 2) {
     SendNewLines(1);
     DisplayText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-    ExitDoor("Y");
+    ExitDoor(kExitGoodbye);
   }
 
   LocalGotoXY(std::clamp<int>(output.screen_row, 1, 23), std::clamp<int>(output.screen_col, 1, 80));
@@ -95,24 +95,25 @@ void CheckSessionTime(int32_t& last_activity) {
 }
 
 void RefreshPort() {
-  if (kit.fossil_mode == 1) {
-    // The BBS's channel cannot be handed back and taken again: only look for the carrier.
+  if (kit.line.fossil_mode == 1 || kit.line.handle >= 0) {
+    // The BBS's channel or an inherited descriptor cannot be handed back and taken again: only
+    // look for the carrier.
     if (SerialNoCarrier() != 0) CarrierLost();
     return;
   }
-  kit.carrier_armed = false;
+  kit.line.carrier_armed = false;
   SerialClose();
   DelaySeconds(2);
   OpenCallerPort();
   if (SerialNoCarrier() != 0) CarrierLost();
-  kit.carrier_armed = true;
+  kit.line.carrier_armed = true;
   session.local_mode = 0;
 }
 
 void CarrierLost() {
   // Nobody is left to talk to: a second loss signal from the clear below must not start this
   // over again.
-  kit.carrier_armed = false;
+  kit.line.carrier_armed = false;
   if (session.screen_display == -1) {
     ClearScreen(0);
     LocalGotoXY(10, 20);
@@ -120,10 +121,10 @@ void CarrierLost() {
     LocalWrite("Carrier lost ...");
     LocalSetColour(11, 0);
     LocalWrite(" Loading ");
-    LocalWrite(kit.board_name);
+    LocalWrite(kit.start.board_name);
     LocalWrite("\r\n");
   }
-  ExitDoor("N");
+  ExitDoor(kExitSilent);
 }
 
 }  // namespace splbay

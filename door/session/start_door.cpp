@@ -51,6 +51,11 @@ bool IsSwitchWord(const std::string& upper_word) {
          IsIrqWord(upper_word);
 }
 
+// Switches that take the next word as their value.
+bool IsValueSwitch(const std::string& upper_word) {
+  return upper_word == "-H" || upper_word == "-D";
+}
+
 std::string Env(const std::string& name) {
   auto v = platform.processes->Getenv(name);
   return v ? *v : "";
@@ -67,33 +72,50 @@ void ClearLocal() {
 }
 
 void ParseCommandLine() {
-  std::vector<std::string> words = Words(kit.command_line);
-  for (const std::string& word : words) {
-    std::string w = UpperCase(word);
-    if (w == "LOCAL" || w == "/LOCAL") kit.local_start = true;
-    if (w == "FD") kit.fossil_mode = 1;
-    if (IsIrqWord(w) && kit.uart_irq == 0) {
+  std::vector<std::string> words = Words(kit.start.command_line);
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string w = UpperCase(words[i]);
+    if (IsValueSwitch(w)) {
+      std::string value = i + 1 < words.size() ? words[++i] : "";
+      if (w == "-D") kit.start.drop_file_path = value;
+      if (w == "-H") {
+        constexpr size_t kMaxHandleDigits = 9;  // any descriptor number, nothing that overflows
+        if (!IsDigits(value) || value.size() > kMaxHandleDigits)
+          throw DoorError{5, kLocationStartDoor, "-H needs a descriptor number: " + value};
+        kit.start.handle = static_cast<int>(ReadDecimalNumber(value));
+      }
+      continue;
+    }
+    if (w == "LOCAL" || w == "/LOCAL") kit.start.local_start = true;
+    if (w == "FD") kit.line.fossil_mode = 1;
+    if (IsIrqWord(w) && kit.line.uart_irq == 0) {
       std::string rest = w.substr(1);
       if (rest == "%IRQ%") {
-        kit.uart_irq = static_cast<int16_t>(ReadDecimalNumber(Env("IRQ")));
+        kit.line.uart_irq = static_cast<int16_t>(ReadDecimalNumber(Env("IRQ")));
       } else {
-        kit.uart_irq = static_cast<int16_t>(ReadDecimalNumber(rest.substr(0, 2)));
+        kit.line.uart_irq = static_cast<int16_t>(ReadDecimalNumber(rest.substr(0, 2)));
       }
     }
   }
 }
 
 std::string ConfigPath() {
-  for (const std::string& word : Words(kit.command_line))
-    if (!IsSwitchWord(UpperCase(word))) return word;
+  std::vector<std::string> words = Words(kit.start.command_line);
+  for (size_t i = 0; i < words.size(); ++i) {
+    std::string w = UpperCase(words[i]);
+    if (IsValueSwitch(w)) {
+      ++i;
+    } else if (!IsSwitchWord(w)) {
+      return words[i];
+    }
+  }
   return "";
 }
 
 std::optional<std::string> NextConfigLine() {
-  if (!kit.config_file) return std::nullopt;
+  if (!kit.start.config_file) return std::nullopt;
   std::string line;
-  if (!kit.config_file->NextLine(line)) return std::nullopt;
-  ++kit.config_lines_read;
+  if (!kit.start.config_file->NextLine(line)) return std::nullopt;
   return line;
 }
 
@@ -111,7 +133,7 @@ void SetUpLocalSession() {
   session.first_name = "SysOp";
   session.minutes_at_start = 999;
   session.times_on = 1;
-  kit.board_name = "Local";
+  kit.start.board_name = "Local";
   session.com_port = 1;
   session.local_mode = 1;
   session.node = 1;
@@ -135,6 +157,8 @@ void ChooseReader() {
     ReadUsersSys();
   } else if (EndsWith(upper, "DOOR.SYS")) {
     ReadDoorSys();
+  } else if (EndsWith(upper, "DOOR32.SYS")) {
+    ReadDoor32Sys();
   } else if (EndsWith(upper, "CALLINFO.BBS")) {
     ReadCallinfoBbs();
   } else if (EndsWith(upper, "CHAIN.TXT")) {
@@ -169,21 +193,22 @@ void ChooseReader() {
     LocalLine("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
     LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
     DelaySeconds(3);
-    throw ProgramEnd{kit.exit_code};
+    throw ProgramEnd{kit.exit.exit_code};
   }
 }
 
 }  // namespace
 
 std::string ReadConfigLine() {
-  if (!kit.config_file) throw DoorError{52, kLocationStartDoor, "configuration file not open"};
+  if (!kit.start.config_file)
+    throw DoorError{52, kLocationStartDoor, "configuration file not open"};
   auto line = NextConfigLine();
   if (!line) throw DoorError{62, kLocationStartDoor, "configuration file too short"};
   return *line;
 }
 
 void CloseConfigFile() {
-  kit.config_file.reset();
+  kit.start.config_file.reset();
 }
 
 void StartDoor() {
@@ -195,15 +220,15 @@ void StartDoor() {
     LocalLine("This program requires the use of DOS 3.x and above!!");
     LocalBeep();
     DelaySeconds(3);
-    ExitDoor("N");
+    ExitDoor(kExitSilent);
   }
   LocalTime now = platform.clock->Now();
   session.sysop_time_adjust = 0;
   session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  kit.last_activity = SecondsOfDay();
+  kit.input.last_activity = SecondsOfDay();
 
   ParseCommandLine();
-  if (kit.local_start) {
+  if (kit.start.local_start) {
     SetUpLocalSession();
   } else {
     std::string config_path = Trim(ConfigPath());
@@ -213,16 +238,16 @@ void StartDoor() {
       DrawBigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
       LocalPutText(20, 20, "No Configuration file has been specified!", 7, 0);
       DelaySeconds(3);
-      throw ProgramEnd{kit.exit_code};
+      throw ProgramEnd{kit.exit.exit_code};
     }
     std::string host = ResolveDosPath(config_path);
     int err = host.empty() ? ENOENT : 0;
-    if (!host.empty()) kit.config_file = platform.files->OpenLines(host, err);
-    if (!kit.config_file)
+    if (!host.empty()) kit.start.config_file = platform.files->OpenLines(host, err);
+    if (!kit.start.config_file)
       throw DoorError{ErrorNumberForErrno(err), kLocationStartDoor, config_path};
     app.settings.shell_batch = ConfigWantsShellBatch(host);
     std::string line1 = ReadConfigLine();
-    kit.board_name = Trim(ReadConfigLine());
+    kit.start.board_name = Trim(ReadConfigLine());
     session.sysop_first_name = Trim(ReadConfigLine());
     session.sysop_last_name = Trim(ReadConfigLine());
     session.sysop_name = session.sysop_first_name + " " + session.sysop_last_name;
@@ -235,8 +260,11 @@ void StartDoor() {
     ReplaceToken(path, upper, "%PCBDIR%", Env("PCBDIR"));
     ReplaceToken(path, upper, "%PCBNODE%", Env("PCBNODE"));
     ReplaceToken(path, upper, "%WCNODEID%", Env("WCNODEID"));
+    // A BBS that writes the drop file into a folder per node names it on the command line.
+    if (!kit.start.drop_file_path.empty()) path = kit.start.drop_file_path;
     session.drop_file_path = path;
     ChooseReader();
+    if (kit.start.handle >= 0) kit.line.handle = kit.start.handle;
   }
 
   if (session.first_name.empty()) {
@@ -244,26 +272,30 @@ void StartDoor() {
     if (blank != std::string::npos) session.first_name = session.caller_name.substr(0, blank);
   }
   session.local_mode = session.baud_text == "LOCAL" ? 1 : 0;
+  // The BBS's own channel and an inherited descriptor always carry a caller, whatever port the
+  // drop file names ("COM0:", 0, blank); the drop file keeps its port for the write-back.
+  if (!kit.start.local_start && (kit.line.fossil_mode == 1 || kit.line.handle >= 0))
+    session.local_mode = 0;
   ClearScreen(0);
   UpdateTimeAccounting();
   if (session.local_mode == 1) return;
   OpenCallerPort();
-  kit.carrier_armed = true;
+  kit.line.carrier_armed = true;
 }
 
 void OpenCallerPort() {
-  if (kit.fossil_mode == 1) {
-    SerialOpen(session.com_port, kit.fossil_status, 8, 0, 0, 3, 1);
-    kit.port_opened = platform.line->IsOpen();
-    if (kit.fossil_status != 6484) {
+  if (kit.line.fossil_mode == 1) {
+    SerialOpen(session.com_port, kit.line.fossil_status, 8, 0, 0, 3, 1);
+    kit.line.port_opened = platform.line->IsOpen();
+    if (kit.line.fossil_status != kFossilPresent) {
       ClearScreen(0);
       DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
       DelaySeconds(5);
-      ExitDoor("Y");
+      ExitDoor(kExitGoodbye);
     }
   } else {
-    SerialOpen(session.com_port, kit.uart_irq, 8, 0, 0, 3, 0);
-    kit.port_opened = platform.line->IsOpen();
+    SerialOpen(session.com_port, kit.line.uart_irq, 8, 0, 0, 3, 0);
+    kit.line.port_opened = platform.line->IsOpen();
   }
 }
 

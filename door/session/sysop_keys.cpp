@@ -30,7 +30,7 @@ int16_t Toggled(int16_t flag) {
 
 // Rows 24-25 show the key help with the flags as they are now, whatever was on them before.
 void ShowKeyHelp() {
-  kit.key_help_shown = false;
+  kit.input.key_help_shown = false;
   DrawSysopKeyHelp();
 }
 
@@ -82,7 +82,7 @@ InterruptedPrompt SavePrompt() {
   SaveTextScreen(p.screen, 0, 1);
   p.row = output.screen_row;
   p.col = output.screen_col;
-  p.answer = kit.input_text;
+  p.answer = kit.input.input_text;
   return p;
 }
 
@@ -91,7 +91,7 @@ void ResumePrompt(const InterruptedPrompt& p) {
   output.screen_row = p.row;
   output.screen_col = p.col;
   DisplayText("", 15, 0, 0, 0, p.row, p.col, 0, 0, 0, 0);
-  kit.input_text = p.answer;
+  kit.input.input_text = p.answer;
 }
 
 }  // namespace
@@ -133,12 +133,12 @@ void HandleSysopKey(int key_code) {
       ShowKeyHelp();
       break;
     case kKeyF8:
-      ExitDoor("Y");
+      ExitDoor(kExitGoodbye);
     case kKeyF9:
       ToggleLocalDisplay();
       break;
     case kKeyF10:
-      if (kit.chat_active != 1) SysopChat();
+      if (kit.input.chat_active != 1) SysopChat();
       break;
     case kKeyAltX:
       ToggleSysopFlag("X");
@@ -148,7 +148,7 @@ void HandleSysopKey(int key_code) {
       break;
     case kKeyEsc:
       // GetInput sees this answer during a chat and returns at once.
-      if (kit.chat_active == 1) kit.input_text = kEscape;
+      if (kit.input.chat_active == 1) kit.input.input_text = kEscape;
       break;
     default:
       break;
@@ -169,7 +169,7 @@ void SysopShell() {
   LocalClearWindow();
 
   // The caller waited through the shell; the inactivity limit counts from now.
-  kit.last_activity = SecondsOfDay();
+  kit.input.last_activity = SecondsOfDay();
 
   ClearScreen(0);
   SendNewLines(2);
@@ -187,18 +187,18 @@ void SysopChat() {
   DisplayText("Sysop CHAT active at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 
   const int chat_start = MinuteOfDay();
-  kit.chat_active = 1;
+  kit.input.chat_active = 1;
   output.screen_row = 3;
   output.screen_col = 1;
-  kit.input_text.clear();
+  kit.input.input_text.clear();
   for (;;) {
     LocalGotoXY(output.screen_row, output.screen_col);
-    if (kit.input_text == kEscape) break;
+    if (kit.input.input_text == kEscape) break;
     // Caller and sysop type into the same line; Enter from either side ends it.
     GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
   }
 
-  kit.input_text.clear();
+  kit.input.input_text.clear();
   SendNewLines(2);
   DisplayText("Sysop CHAT ended at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 
@@ -208,7 +208,7 @@ void SysopChat() {
   session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - chat_minutes);
   DrawStatusLine();
 
-  kit.chat_active = 0;
+  kit.input.chat_active = 0;
   session.screen_display = display_before;
   if (session.screen_display == 0) {
     LocalSetColour(7, 0);

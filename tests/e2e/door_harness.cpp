@@ -469,7 +469,13 @@ void DoorProcess::Start(const Options& o) {
     }
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (err_fd >= 0) dup2(err_fd, 2);
-    close_range(3, ~0U, 0);
+    if (o.inherit_fd >= 3) {
+      fcntl(o.inherit_fd, F_SETFD, 0);
+      if (o.inherit_fd > 3) close_range(3, static_cast<unsigned>(o.inherit_fd) - 1, 0);
+      close_range(static_cast<unsigned>(o.inherit_fd) + 1, ~0U, 0);
+    } else {
+      close_range(3, ~0U, 0);
+    }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);

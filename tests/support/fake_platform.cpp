@@ -1,5 +1,6 @@
 #include "tests/support/fake_platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -33,9 +34,16 @@ void FakeClock::Sleep(double seconds) {
   Advance(seconds);
 }
 
-void FakeClock::WaitForInput(const std::vector<int>&, int timeout_ms) {
+void FakeClock::WaitForInput(bool caller_line, bool keyboard, int timeout_ms) {
   ++waits;
-  Advance(timeout_ms / 1000.0);
+  waited_for_line = caller_line;
+  waited_for_keyboard = keyboard;
+  if (!wake) {
+    Advance(timeout_ms / 1000.0);
+    return;
+  }
+  for (int left = timeout_ms; left > 0 && !wake(caller_line, keyboard); left -= kWaitStepMs)
+    Advance(std::min(left, kWaitStepMs) / 1000.0);
 }
 
 void FakeClock::Set(int hour, int minute, int second) {
@@ -220,6 +228,11 @@ int FakeCallerLine::ReadByte() {
 // ---- fixture ----
 DoorTest::DoorTest() : saved_(platform) {
   platform = Platform{&clock, &files, &processes, &console, &line};
+  clock.wake = [this](bool caller_line, bool keyboard) {
+    if (processes.terminate) return true;
+    if (caller_line && line.IsOpen() && (line.Pending() > 0 || !line.carrier)) return true;
+    return keyboard && console.Pending() > 0;
+  };
   ResetState();
   ResetLocalScreen();
 }
@@ -241,10 +254,10 @@ void DoorTest::RemoteSession() {
   session.minutes_at_start = 60;
   session.minutes_left = 60;
   line.Open(LineSettings{});
-  kit.port_opened = true;
-  kit.carrier_armed = true;
-  kit.door_title = "Spool Bay 4.3-CMS";
-  kit.idle_limit = 240;
+  kit.line.port_opened = true;
+  kit.line.carrier_armed = true;
+  kit.start.door_title = "Spool Bay 4.3-CMS";
+  kit.input.idle_limit = 240;
 }
 
 void DoorTest::LocalSession() {
@@ -256,9 +269,9 @@ void DoorTest::LocalSession() {
   session.first_name = "SysOp";
   session.minutes_at_start = 999;
   session.minutes_left = 999;
-  kit.local_start = true;
-  kit.door_title = "Spool Bay 4.3-CMS";
-  kit.idle_limit = 240;
+  kit.start.local_start = true;
+  kit.start.door_title = "Spool Bay 4.3-CMS";
+  kit.input.idle_limit = 240;
 }
 
 }  // namespace splbay::testing

@@ -20,13 +20,18 @@ class FakeClock : public Clock {
   double Monotonic() override { return elapsed_; }
   int MillisToNextSecond() override;
   void Sleep(double seconds) override;
-  void WaitForInput(const std::vector<int>& fds, int timeout_ms) override;
+  // Passes the time in steps of kWaitStepMs until `wake` (set by DoorTest: caller or keyboard
+  // input, hang-up, end of input, stop request) holds or the time-out has passed.
+  void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) override;
+  static constexpr int kWaitStepMs = 10;
 
   void Set(int hour, int minute, int second = 0);
   void SetDate(int year, int month, int day);
   void Advance(double seconds);
-  double slept = 0;  // seconds spent in Sleep
-  int waits = 0;     // calls of WaitForInput
+  double slept = 0;                                           // seconds spent in Sleep
+  int waits = 0;                                              // calls of WaitForInput
+  bool waited_for_line = false, waited_for_keyboard = false;  // what the last wait watched
+  std::function<bool(bool caller_line, bool keyboard)> wake;
   // Called at every Sleep/WaitForInput with the elapsed seconds, so a test can script events
   // ("the caller types X after 3 seconds").
   std::function<void(double)> on_advance;
@@ -79,7 +84,7 @@ class FakeConsole : public Console {
   bool Utf8() const override { return utf8; }
   void Write(std::string_view bytes) override { output.append(bytes); }
   int ReadByte(int timeout_ms) override;
-  int PollFd() const override { return -1; }
+  bool InputEnded() const override { return input_ended && keys_.empty(); }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
 
@@ -88,6 +93,7 @@ class FakeConsole : public Console {
   bool present = true;
   bool terminal = true;
   bool utf8 = false;
+  bool input_ended = false;  // the keys typed so far are all there will be
   std::string output;
   int suspends = 0, resumes = 0;
 
@@ -105,12 +111,13 @@ class FakeCallerLine : public CallerLine {
   bool CarrierPresent() override { return carrier; }
   void SetDtr(bool on) override { dtr_log.push_back(on); }
   void FlushInput() override { input_.clear(); }
-  int PollFd() const override { return -1; }
+  bool IsNetwork() const override { return network; }
 
   void Type(const std::string& bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
   size_t Pending() const { return input_.size(); }
   std::string sent;
   bool carrier = true;
+  bool network = false;
   int open_error = 0;
   int opens = 0, closes = 0;
   LineSettings last_settings;

@@ -46,7 +46,7 @@ int FileMissing(const std::string& name) {
 }
 
 void SetExitCode(int code) {
-  kit.exit_code = code & 0xFF;
+  kit.exit.exit_code = code & 0xFF;
 }
 
 DosVersion GetDosVersion() {

@@ -25,8 +25,11 @@ class Clock {
   virtual double Monotonic() = 0;        // seconds since an arbitrary start, never goes back
   virtual int MillisToNextSecond() = 0;  // until the wall clock's next whole second, 1..1000
   virtual void Sleep(double seconds) = 0;
-  // Sleeps until one of `fds` is readable (or hung up) or `timeout_ms` passes.
-  virtual void WaitForInput(const std::vector<int>& fds, int timeout_ms) = 0;
+  // Sleeps until something the door must react to happens, or `timeout_ms` passes: input from
+  // the caller line (when `caller_line`) or the local keyboard (when `keyboard`), the line
+  // hanging up, the keyboard's input ending, or the BBS asking the door to stop. Never waits
+  // when one of them is already there.
+  virtual void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) = 0;
 };
 
 // ---- files ----------------------------------------------------------------------------------
@@ -89,9 +92,11 @@ class Console {
   virtual void Write(std::string_view bytes) = 0;
   // One byte typed on the keyboard, waiting at most `timeout_ms`; -1 when none.
   virtual int ReadByte(int timeout_ms) = 0;
-  virtual int PollFd() const = 0;  // -1 when there is nothing to poll
-  virtual void Suspend() = 0;      // the terminal's own modes back (shell, program end)
-  virtual void Resume() = 0;       // raw mode again
+  // The keyboard's input has ended for good (a scripted session's file ran out, the terminal
+  // went away).
+  virtual bool InputEnded() const = 0;
+  virtual void Suspend() = 0;  // the terminal's own modes back (shell, program end)
+  virtual void Resume() = 0;   // raw mode again
 };
 
 // ---- caller line (the serial port or the BBS's channel) -------------------------------------
@@ -99,12 +104,17 @@ struct LineSettings {
   int port = 1;          // COM n
   bool fd_mode = false;  // caller on standard input/output
   int flow_control = 3;  // 1 XON/XOFF, 2 RTS/CTS, 3 both, other none
+  int handle = -1;       // an inherited descriptor that is the line (-1: open by port or FD mode)
+  bool must_be_socket = false;  // the handle was named as a network connection
 };
 
+// A line that is a network connection speaks Telnet: the line negotiates it, takes the commands
+// out of what it receives and doubles every 0xFF it sends; the door sees plain bytes.
 class CallerLine {
  public:
   virtual ~CallerLine() = default;
-  // Opens the line; returns 0 or errno. In FD mode a line that is not usable gives an error too.
+  // Opens the line; returns 0 or errno. In FD mode a line that is not usable gives an error too,
+  // and so does an inherited handle that is not open (or not a socket when one is required).
   virtual int Open(const LineSettings& settings) = 0;
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
@@ -113,9 +123,10 @@ class CallerLine {
   // One received byte, or -1 when none waits. A hang-up is reported by CarrierPresent().
   virtual int ReadByte() = 0;
   virtual bool CarrierPresent() = 0;
+  // Drops or raises DTR; on a network connection dropping it ends the connection.
   virtual void SetDtr(bool on) = 0;
   virtual void FlushInput() = 0;
-  virtual int PollFd() const = 0;
+  virtual bool IsNetwork() const = 0;  // a TCP connection (speaking Telnet)
 };
 
 // The platform the door runs on: the real one in main, doubles in tests.

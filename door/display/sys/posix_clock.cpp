@@ -1,13 +1,23 @@
+#include <fcntl.h>
 #include <poll.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 #include "door/display/sys/posix_platform.h"
 
 namespace splbay {
 namespace {
+
+// A stop request from the BBS (SIGHUP, SIGTERM) must end a wait at once: the signal handler
+// writes a byte here and every wait watches the reading end. Nothing ever reads the byte, since
+// the door is on its way out from then on.
+int wake_pipe[2] = {-1, -1};
+
+// Carrier detect on a modem line is not something poll() sees, so a wait on such a line looks
+// at it this often; every other hang-up wakes the wait by itself.
+constexpr int kModemLineCheckMs = 50;
 
 class PosixClock : public Clock {
  public:
@@ -43,16 +53,39 @@ class PosixClock : public Clock {
     }
   }
 
-  void WaitForInput(const std::vector<int>& fds, int timeout_ms) override {
-    std::vector<pollfd> p;
-    for (int fd : fds) p.push_back(pollfd{fd, POLLIN, 0});
-    poll(p.data(), p.size(), timeout_ms);
+  void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) override {
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (wake_pipe[0] >= 0) fds[n++] = pollfd{wake_pipe[0], POLLIN, 0};
+    if (caller_line) {
+      PosixWaitSource line = PosixLineWaitSource(platform.line);
+      if (line.ready) return;
+      if (line.fd >= 0) fds[n++] = pollfd{line.fd, POLLIN | POLLRDHUP, 0};
+      if (line.modem_lines && timeout_ms > kModemLineCheckMs) timeout_ms = kModemLineCheckMs;
+    }
+    if (keyboard) {
+      PosixWaitSource keys = PosixKeyboardWaitSource(platform.console);
+      if (keys.ready) return;
+      if (keys.fd >= 0) fds[n++] = pollfd{keys.fd, POLLIN, 0};
+    }
+    poll(fds, n, timeout_ms);  // EINTR is a wake-up like any other
   }
 };
 
 }  // namespace
 
+void PosixWakeFromSignal() {
+  if (wake_pipe[1] < 0) return;
+  int saved = errno;
+  ssize_t ignored = write(wake_pipe[1], "!", 1);  // a full pipe is already awake
+  (void)ignored;
+  errno = saved;
+}
+
 std::unique_ptr<Clock> MakePosixClock() {
+  if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    wake_pipe[0] = wake_pipe[1] = -1;  // waits then end by their time-out only
+  }
   return std::make_unique<PosixClock>();
 }
 

@@ -7,10 +7,10 @@
 
 namespace splbay {
 
-// Set from signal handlers: SIGHUP, SIGTERM or SIGINT arrived.
-bool PosixTerminationRequested();
-// Installs the handlers (SIGHUP/SIGTERM/SIGINT set the flag, SIGPIPE is ignored).
+// Installs the handlers (SIGHUP/SIGTERM/SIGINT ask the door to stop, SIGPIPE is ignored).
 void InstallPosixSignalHandlers();
+// Called from those handlers (async-signal-safe): wakes a Clock::WaitForInput in progress.
+void PosixWakeFromSignal();
 
 std::unique_ptr<Clock> MakePosixClock();
 std::unique_ptr<FileSystem> MakePosixFileSystem();
@@ -18,5 +18,17 @@ std::unique_ptr<FileSystem> MakePosixFileSystem();
 std::unique_ptr<Console> MakePosixConsole(bool fd_mode);
 std::unique_ptr<Processes> MakePosixProcesses(Console* console);
 std::unique_ptr<CallerLine> MakePosixCallerLine(Processes* processes);
+
+// What the POSIX clock's wait watches of the console and the caller line: a descriptor to poll
+// (-1: none) and whether something is there already (buffered input, a hang-up, an end).
+struct PosixWaitSource {
+  int fd = -1;
+  bool ready = false;
+  bool modem_lines = false;  // carrier detect is a modem line: poll() does not see it drop
+};
+PosixWaitSource PosixLineWaitSource(const CallerLine* line);
+PosixWaitSource PosixKeyboardWaitSource(const Console* console);
+// The sysop's terminal for a shell (-1: none).
+int PosixTerminalFd(const Console* console);
 
 }  // namespace splbay

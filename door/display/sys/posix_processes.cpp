@@ -15,6 +15,7 @@ volatile sig_atomic_t termination_requested = 0;
 
 extern "C" void OnTerminationSignal(int) {
   termination_requested = 1;
+  PosixWakeFromSignal();
 }
 
 class PosixProcesses : public Processes {
@@ -43,7 +44,7 @@ class PosixProcesses : public Processes {
       signal(SIGINT, SIG_DFL);
       signal(SIGQUIT, SIG_DFL);
       signal(SIGPIPE, SIG_DFL);
-      int fd = console_->PollFd();
+      int fd = PosixTerminalFd(console_);
       if (fd >= 0 && fd != 0) {
         dup2(fd, 0);
         dup2(fd, 1);
@@ -69,10 +70,6 @@ class PosixProcesses : public Processes {
 };
 
 }  // namespace
-
-bool PosixTerminationRequested() {
-  return termination_requested != 0;
-}
 
 void InstallPosixSignalHandlers() {
   struct sigaction sa {};

@@ -21,20 +21,36 @@ bool Gone() {
 
 }  // namespace
 
+bool LineIsChannel() {
+  if (kit.line.fossil_mode == 1 || kit.line.comm_type == kCommTypeTelnet) return true;
+  return platform.line != nullptr && platform.line->IsNetwork();
+}
+
 void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int32_t speed,
                 int flow_control, int fossil) {
   (void)data_bits;  // the line is always 8 bits, no parity
   (void)parity;
   (void)speed;  // speed 0: left as the BBS set it
-  kit.serial_lookahead = -1;
-  if (port == 0) return;
+  kit.line.serial_lookahead = -1;
+  // A channel the BBS hands over (its standard input/output, an inherited descriptor) is the
+  // caller's line whatever port the drop file names, port 0 included.
+  const bool channel = fossil == 1 || kit.line.handle >= 0;
+  if (port == 0 && !channel) return;
   LineSettings settings;
   settings.port = port;
   settings.fd_mode = fossil == 1;
   settings.flow_control = flow_control;
+  settings.handle = kit.line.handle;
+  settings.must_be_socket = kit.line.comm_type == kCommTypeTelnet;
   int err = platform.line->Open(settings);
+  if (kit.line.handle >= 0 && err != 0) {
+    throw DoorError{68, 900,
+                    "handle " + std::to_string(kit.line.handle) +
+                        (err == ENOTSOCK ? " is not a socket" : " is not open") + ": errno " +
+                        std::to_string(err)};
+  }
   if (fossil == 1) {
-    irq_or_status = err == 0 ? 6484 : 0;
+    irq_or_status = err == 0 ? kFossilPresent : 0;
     return;
   }
   if (err != 0) {
@@ -44,11 +60,11 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
 
 void SerialClose() {
   if (LineOpen()) platform.line->Close();
-  kit.serial_lookahead = -1;
+  kit.line.serial_lookahead = -1;
 }
 
 void SerialFlush() {
-  kit.serial_lookahead = -1;
+  kit.line.serial_lookahead = -1;
   if (LineOpen()) platform.line->FlushInput();
 }
 
@@ -58,14 +74,14 @@ int SerialWaiting() {
     RaiseCarrierLoss();
     return 0;
   }
-  if (kit.serial_lookahead < 0) kit.serial_lookahead = platform.line->ReadByte();
-  return kit.serial_lookahead >= 0 ? 1 : 0;
+  if (kit.line.serial_lookahead < 0) kit.line.serial_lookahead = platform.line->ReadByte();
+  return kit.line.serial_lookahead >= 0 ? 1 : 0;
 }
 
 int SerialRead() {
   if (!LineOpen()) return 0;
-  int c = kit.serial_lookahead;
-  kit.serial_lookahead = -1;
+  int c = kit.line.serial_lookahead;
+  kit.line.serial_lookahead = -1;
   if (c < 0) c = platform.line->ReadByte();
   return c < 0 ? 0 : c;
 }
@@ -84,15 +100,11 @@ void SerialSend(std::string_view text) {
 }
 
 void RaiseCarrierLoss() {
-  kit.carrier_lost = true;
-  if (kit.carrier_armed) {
-    kit.carrier_armed = false;  // CarrierLost still talks to the line on its way out
+  kit.line.carrier_lost = true;
+  if (kit.line.carrier_armed) {
+    kit.line.carrier_armed = false;  // CarrierLost still talks to the line on its way out
     CarrierLost();
   }
-}
-
-bool CarrierLossPending() {
-  return kit.carrier_lost || Gone();
 }
 
 }  // namespace splbay

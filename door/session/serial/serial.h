@@ -6,6 +6,13 @@
 
 namespace splbay {
 
+// The status a FOSSIL driver reports when it is present and initialised (1954 hexadecimal).
+constexpr int16_t kFossilPresent = 6484;
+
+// True when the caller's line is a channel the BBS hands over (FD mode, an inherited socket)
+// rather than a modem line: such a line is always remote, and hanging it up is closing it.
+bool LineIsChannel();
+
 // port, irq-or-status (by reference), data bits, parity code, speed, flow control, FOSSIL flag.
 void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int32_t speed,
                 int flow_control, int fossil);
@@ -19,7 +26,5 @@ void SerialSend(std::string_view text);  // raises the carrier-loss signal when 
 
 // The carrier-loss signal: runs CarrierLost when armed. Every send and every poll tests it.
 void RaiseCarrierLoss();
-// True once the line was seen to hang up (or the BBS sent SIGHUP/SIGTERM).
-bool CarrierLossPending();
 
 }  // namespace splbay

@@ -69,9 +69,9 @@ TEST_F(MainMenuTest, QuitAndGoodbye) {
                {"G", 62, "Thanks for calling, JOHN!"}};
   for (const auto& c : cases) {
     line.sent.clear();
-    kit.exit_in_progress = false;
+    kit.exit.exit_in_progress = false;
     session.logoff_requested = 0;
-    kit.carrier_armed = true;
+    kit.line.carrier_armed = true;
     line.Open(LineSettings{});
     AnswerMenu({c.key});
     EXPECT_EQ(Run(), c.code) << c.key;
@@ -97,16 +97,16 @@ TEST_F(MainMenuTest, KeyboardTimeout) {
 }
 
 TEST_F(MainMenuTest, MinusOneTypedActsAsTheTimeout) {
-  kit.input_text = " -1 ";
+  kit.input.input_text = " -1 ";
   EXPECT_THROW(NormaliseAnswer(), ProgramEnd);
   EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes..."), std::string::npos);
-  EXPECT_EQ(kit.exit_code, 254);
-  kit.input_text = " q ";
+  EXPECT_EQ(kit.exit.exit_code, 254);
+  kit.input.input_text = " q ";
   ResetState();
   RemoteSession();
-  kit.input_text = " q ";
+  kit.input.input_text = " q ";
   NormaliseAnswer();
-  EXPECT_EQ(kit.input_text, "Q");
+  EXPECT_EQ(kit.input.input_text, "Q");
 }
 
 TEST_F(MainMenuTest, NoticeFrameSendsBothRulesAndTheCentredMessage) {

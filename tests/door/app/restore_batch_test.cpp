@@ -134,7 +134,7 @@ TEST_F(RestoreBatchFromState, SerialDeviceFollowsTheDoorsPortRule) {
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "/dev/ttyS1");
   processes.env["SPLBAY_COM2"] = "/dev/ttyUSB0";
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "/dev/ttyUSB0");
-  kit.fossil_mode = 1;
+  kit.line.fossil_mode = 1;
   EXPECT_TRUE(CurrentRestoreBatch().caller_on_fd);
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "");
 }

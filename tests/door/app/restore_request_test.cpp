@@ -45,7 +45,7 @@ class RestoreTest : public CatalogueTest {
 
 TEST_F(RestoreTest, FileRequestWritesLockLogAndBatchFileAndEndsWith255) {
   EXPECT_EQ(RequestFile("autoexec.bat"), 255);
-  EXPECT_EQ(kit.exit_code, 255);
+  EXPECT_EQ(kit.exit.exit_code, 255);
   EXPECT_TRUE(
       std::regex_match(File("LOCKED"), std::regex("LOCKED ON 12-10-1993 AT 20:\\d\\d:\\d\\d\r\n")))
       << File("LOCKED");
@@ -193,7 +193,7 @@ TEST_F(RestoreTest, WhileAnotherNodeHoldsTheLockNothingIsWritten) {
   EXPECT_EQ(File("LOCKED"), "LOCKED ON 12-09-1993 AT 10:00:00\r\n");
   EXPECT_EQ(File("RESTORE.DAT"), "old\r\n");
   EXPECT_EQ(File("RESTORE.BAT"), "old batch\r\n");
-  EXPECT_NE(kit.exit_code, 255);
+  EXPECT_NE(kit.exit.exit_code, 255);
 }
 
 TEST_F(RestoreTest, NodeThatLocksWhileTheCallerDecidesWins) {
@@ -236,7 +236,7 @@ TEST_F(RestoreTest, FailedBatchFileLeavesNoLockBehind) {
     EXPECT_EQ(e.number, 61);
   }
   EXPECT_FALSE(Has("LOCKED"));
-  EXPECT_NE(kit.exit_code, 255);
+  EXPECT_NE(kit.exit.exit_code, 255);
 }
 
 TEST_F(RestoreTest, FailedRequestLogLeavesNoLockBehind) {
@@ -259,7 +259,7 @@ TEST_F(RestoreTest, PostScreenIsShownBeforeTheDoorEnds) {
 TEST_F(RestoreTest, HangUpAtThePostScreenGivesTheLockBack) {
   files.files["PostG"] = "Your file will be waiting.\x1a";
   session.drop_kind = kDropChainTxt;
-  kit.exit_code = 254;
+  kit.exit.exit_code = 254;
   WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
   WhenShown(kConfirmQuestion, "Y");
   line.on_send = [this, inner = line.on_send](std::string_view sent) {

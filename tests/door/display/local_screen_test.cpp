@@ -114,7 +114,7 @@ TEST_F(LocalScreenTest, SavedScreenHoldsCharactersAndAttributes) {
 }
 
 TEST_F(LocalScreenTest, ErrorReportLogsAndEnds) {
-  kit.exit_code = 254;
+  kit.exit.exit_code = 254;
   LocalTime when{1993, 12, 10, 20, 5, 1};
   EXPECT_EQ(ErrorLogLine(53, 30, when),
             "RERIV-OVO: ERROR #  53  in Line 30  ON 12-10-1993 AT 20:05:01");

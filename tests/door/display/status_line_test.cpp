@@ -146,7 +146,7 @@ TEST_F(StatusLineTest, TitleMovesRightOfALongName) {
 }
 
 TEST_F(StatusLineTest, TitleSuffixFollowsTheTitle) {
-  kit.door_title_suffix = " (NODE)";
+  kit.start.door_title_suffix = " (NODE)";
   DrawStatusLine();
   // 24 letters: (79 - 24) / 2 = 27
   EXPECT_EQ(At(24, 27, "Spool Bay 4.3-CMS (NODE)"), "Spool Bay 4.3-CMS (NODE)");
@@ -217,7 +217,7 @@ TEST_F(StatusLineTest, KeyHelpListsTheKeysAndFlags) {
   session.caller_alarm = -1;
   DrawSysopKeyHelp();
 
-  EXPECT_TRUE(kit.key_help_shown);
+  EXPECT_TRUE(kit.input.key_help_shown);
   EXPECT_EQ(LocalRowText(24),
             "1  \x18 = Add Time     \x19 = Subtract Time     \x1A = Add Level     "
             "\x1B = Subtract Level  ");
@@ -230,7 +230,7 @@ TEST_F(StatusLineTest, KeyHelpListsTheKeysAndFlags) {
 
   // Home again: the status line comes back.
   DrawSysopKeyHelp();
-  EXPECT_FALSE(kit.key_help_shown);
+  EXPECT_FALSE(kit.input.key_help_shown);
   EXPECT_EQ(At(25, 60, "HOME=Help"), "HOME=Help");
 }
 
@@ -246,17 +246,17 @@ TEST_F(StatusLineTest, PcboardKeyHelpNamesTheSysopFlags) {
 TEST_F(StatusLineTest, KeyHelpWithTheDisplayOffOnlyTogglesTheFlag) {
   session.screen_display = 0;
   DrawSysopKeyHelp();
-  EXPECT_TRUE(kit.key_help_shown);
+  EXPECT_TRUE(kit.input.key_help_shown);
   EXPECT_EQ(LocalRowText(25), std::string(80, ' '));
   DrawSysopKeyHelp();
-  EXPECT_FALSE(kit.key_help_shown);
+  EXPECT_FALSE(kit.input.key_help_shown);
   EXPECT_EQ(LocalRowText(25), std::string(80, ' '));
 }
 
 TEST_F(StatusLineTest, PeriodicRedrawReplacesTheKeyHelp) {
   DrawSysopKeyHelp();
   DrawStatusLine();
-  EXPECT_FALSE(kit.key_help_shown);
+  EXPECT_FALSE(kit.input.key_help_shown);
   EXPECT_EQ(At(25, 60, "HOME=Help"), "HOME=Help");
 }
 

@@ -31,7 +31,7 @@ struct FuzzPlatform {
     ResetLocalScreen();
     console.terminal = false;
     processes.env["SPLBAY_DRIVE_C"] = "c";
-    kit.door_title = "Spool Bay 4.3-CMS";
+    kit.start.door_title = "Spool Bay 4.3-CMS";
   }
   ~FuzzPlatform() { platform = Platform{}; }
 };

@@ -109,7 +109,7 @@ class DropPcboardSys : public DropFileTest {
     files.files["c/PCB/PCBOARD.DAT"] = PcboardDat("C:\\PCB\\USERS", "C:\\PCB\\CALLER");
     files.files[kUsersPath] = Patterned(400, 9) + ExampleUsersRecord() + Patterned(400, 11);
     session.drop_file_path = "C:\\PCB\\PCBOARD.SYS";
-    kit.door_title = "Spool Bay 4.3-CMS";
+    kit.start.door_title = "Spool Bay 4.3-CMS";
   }
   std::string UsersRecord2() { return files.files[kUsersPath].substr(400, 400); }
 };
@@ -259,7 +259,7 @@ TEST_F(DropPcboardSys, FailuresOfTheReadEndTheProgram) {
   std::string r = ExamplePcboardSys();
   PutAt(r, 18, "     ");
   files.files[kPcboardSysPath] = r;
-  kit.exit_code = 7;
+  kit.exit.exit_code = 7;
   try {
     ReadPcboardSys();
     ADD_FAILURE() << "no program end";

@@ -35,8 +35,8 @@ TEST_F(ConfigLineEnds, RemoteSessionConfigurationChoosesTheBatchForm) {
     ResetState();
     files.files["DOOR.SYS"] = Lines(door_sys, "\r\n");
     files.files["door.cfg"] = Lines(cfg, end);
-    kit.command_line = "door.cfg";
-    kit.idle_limit = 240;
+    kit.start.command_line = "door.cfg";
+    kit.input.idle_limit = 240;
     clock.Set(12, 30, 0);
     StartDoor();
     ReadDoorSettings();

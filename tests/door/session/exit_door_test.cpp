@@ -18,7 +18,7 @@ class ExitDoorTest : public DoorTest {
  protected:
   ExitDoorTest() {
     RemoteSession();
-    kit.board_name = "Sample BBS";
+    kit.start.board_name = "Sample BBS";
     session.drop_kind = 3;
     session.drop_file_path = "DOOR.SYS";
     session.minutes_used = 7;
@@ -35,7 +35,7 @@ class ExitDoorTest : public DoorTest {
 };
 
 TEST_F(ExitDoorTest, BackToTheBbsWithGoodbyeTexts) {
-  kit.exit_code = 254;
+  kit.exit.exit_code = 254;
   EXPECT_EQ(Exit("y"), 254);
   EXPECT_NE(
       line.sent.find("\x1b[1;33;40mThank you for using \x1b[0m\x1b[1;31;40mSpool Bay 4.3-CMS"),
@@ -59,7 +59,7 @@ TEST_F(ExitDoorTest, PlainCallerGetsTextsCentredByHand) {
 
 TEST_F(ExitDoorTest, MarginRoundsHalvesToEven) {
   session.ansi = 0;
-  kit.door_title = "THIRTEEN CHAR";  // 33-character reference text: 47 / 2 = 23.5 -> 24
+  kit.start.door_title = "THIRTEEN CHAR";  // 33-character reference text: 47 / 2 = 23.5 -> 24
   Exit("Y");
   EXPECT_NE(line.sent.find(std::string(24, ' ') + "Thank you for using THIRTEEN CHAR"),
             std::string::npos);
@@ -77,7 +77,7 @@ TEST_F(ExitDoorTest, GoodbyeHangsUpAndSetsTheCodeByKind) {
     session.minutes_used = 7;
     line.sent.clear();
     line.dtr_log.clear();
-    kit.exit_code = 254;
+    kit.exit.exit_code = 254;
     // The writers of the other kinds need their files; only the exit path matters here.
     try {
       ExitDoor("g");
@@ -97,7 +97,7 @@ TEST_F(ExitDoorTest, GoodbyeHangsUpAndSetsTheCodeByKind) {
 }
 
 TEST_F(ExitDoorTest, SilentReturnKeepsTheCode) {
-  kit.exit_code = 255;
+  kit.exit.exit_code = 255;
   EXPECT_EQ(Exit("N"), 255);
   EXPECT_EQ(line.sent, "");
   EXPECT_EQ(clock.slept, 0);
@@ -114,7 +114,7 @@ TEST_F(ExitDoorTest, LocalStartOnlySaysReturning) {
 
 TEST_F(ExitDoorTest, DropFileSaysLocalNoHangUp) {
   session.local_mode = 1;
-  kit.port_opened = false;
+  kit.line.port_opened = false;
   EXPECT_EQ(Exit("G"), 62);
   EXPECT_NE(console.output.find("Thanks for calling, JOHN!"), std::string::npos);
   EXPECT_EQ(line.dtr_log.size(), 0u);

@@ -27,7 +27,7 @@ class GetInputTest : public DoorTest {
   // A typed line of up to `max` characters, echoed in 14 on 0.
   std::string Line(int max, int return_at_max = 0) {
     GetInput(max, 240, 14, 0, return_at_max, "", 0, 0, 0, 0, 1);
-    return kit.input_text;
+    return kit.input.input_text;
   }
 };
 
@@ -49,19 +49,19 @@ TEST_F(GetInputTest, FullAnswerBeepsAndDropsFurtherCharacters) {
 TEST_F(GetInputTest, SingleKeyReturnsAtOnceAndEnterGivesEmpty) {
   line.Type("xy");
   GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input_text, "x");
+  EXPECT_EQ(kit.input.input_text, "x");
   EXPECT_EQ(line.Pending(), 1u);  // "y" is left for the next prompt
   line.Type("\r");
   line.FlushInput();
   line.Type("\r");
   GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input_text, "");
+  EXPECT_EQ(kit.input.input_text, "");
 }
 
-TEST_F(GetInputTest, IgnoresControlsAndHighCharactersButTakes127) {
-  line.Type(std::string("a\x01\x09\x1b\x80\xff") + "\x7f" + "b\r");
-  EXPECT_EQ(Line(0), std::string("a\x7f"
-                                 "b"));
+TEST_F(GetInputTest, IgnoresControlsAndHighCharactersAndDelErases) {
+  // DEL is what PuTTY, xterm and the Linux console send for Backspace.
+  line.Type(std::string("ax\x01\x09\x1b\x80\xff") + "\x7f" + "b\r");
+  EXPECT_EQ(Line(0), "ab");
 }
 
 TEST_F(GetInputTest, LocalKeyWinsOverCallerInTheSamePass) {
@@ -106,14 +106,14 @@ TEST_F(GetInputTest, PerCallLimitAnswersMinusOneWhenTypingGoesOn) {
     if (line.Pending() == 0) line.Type("k");
   };
   GetInput(0, 5, 14, 0, 0, "", 0, 0, 0, 0, 1);
-  EXPECT_EQ(kit.input_text, "-1");
+  EXPECT_EQ(kit.input.input_text, "-1");
 }
 
 TEST_F(GetInputTest, WaitsInsteadOfSpinning) {
   // No key at all: the per-call limit ends the wait after about six seconds, and the loop slept
   // between passes instead of running thousands of them.
   GetInput(1, 5, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input_text, "-1");
+  EXPECT_EQ(kit.input.input_text, "-1");
   EXPECT_GE(clock.waits, 5);
   EXPECT_LE(clock.waits, 8);
 }
@@ -143,7 +143,7 @@ TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
   console.Type("\x1b[15~");
   GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
   EXPECT_EQ(processes.shells_run, 1);
-  EXPECT_EQ(kit.input_text, "ok");
+  EXPECT_EQ(kit.input.input_text, "ok");
 }
 
 TEST_F(GetInputTest, KeyCodesOfTerminalKeys) {
@@ -181,7 +181,7 @@ TEST_F(GetInputTest, PressEnterClearsRow23AndPutsTheCounterBack) {
   EXPECT_EQ(output.screen_row, 7);
   EXPECT_EQ(output.screen_col, 12);
   EXPECT_EQ(LocalRowText(23), std::string(80, ' '));
-  EXPECT_EQ(kit.suppress_newline, 0);
+  EXPECT_EQ(kit.input.suppress_newline, 0);
 }
 
 TEST_F(GetInputTest, PressEnterWithoutAnsi) {
@@ -196,7 +196,7 @@ TEST_F(GetInputTest, PressEnterWithoutAnsi) {
 TEST_F(GetInputTest, PressEnterOrStopLeavesTheKey) {
   line.Type("e");
   PressEnterOrStop();
-  EXPECT_EQ(kit.input_text, "e");
+  EXPECT_EQ(kit.input.input_text, "e");
   EXPECT_NE(line.sent.find(" Press ("), std::string::npos);
 }
 

@@ -90,16 +90,16 @@ class SessionTimeTest : public DoorTest {
     session.drop_kind = kDropChainTxt;
     session.minutes_left = 60;
     clock.Set(20, 0, 0);
-    kit.last_activity = SecondsOfDay();
+    kit.input.last_activity = SecondsOfDay();
   }
 
   // Calls CheckSessionTime every `interval` seconds until the caller has been idle for
   // `idle_seconds`; returns how often the port was opened again.
   int RefreshesWhileIdle(double interval, int idle_seconds) {
     int opens_before = line.opens;
-    int32_t start = kit.last_activity;
+    int32_t start = kit.input.last_activity;
     while (SecondsOfDay() - start < idle_seconds) {
-      CheckSessionTime(kit.last_activity);
+      CheckSessionTime(kit.input.last_activity);
       clock.Advance(interval);
     }
     return line.opens - opens_before;
@@ -108,7 +108,7 @@ class SessionTimeTest : public DoorTest {
   // Runs one check; returns the exit code when the session ended inside, else -1.
   int Check() {
     try {
-      CheckSessionTime(kit.last_activity);
+      CheckSessionTime(kit.input.last_activity);
     } catch (const ProgramEnd& end) {
       return end.exit_code;
     }
@@ -131,11 +131,11 @@ TEST_F(SessionTimeTest, IdleLimitIsExclusive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     Fresh();
-    kit.idle_limit = c.limit;
+    kit.input.idle_limit = c.limit;
 
     clock.Advance(c.effective);
     EXPECT_EQ(Check(), -1);
-    EXPECT_EQ(kit.idle_limit, c.effective);
+    EXPECT_EQ(kit.input.idle_limit, c.effective);
     EXPECT_EQ(line.sent.find("Keyboard timeout"), std::string::npos);
 
     clock.Advance(1);
@@ -154,7 +154,7 @@ TEST_F(SessionTimeTest, IdleLimitIsExclusive) {
 
 TEST_F(SessionTimeTest, IdleCountsAcrossMidnight) {
   clock.Set(23, 59, 50);
-  kit.last_activity = SecondsOfDay();
+  kit.input.last_activity = SecondsOfDay();
   clock.Set(0, 3, 50);  // 240 seconds later
   EXPECT_EQ(Check(), -1);
   clock.Advance(1);
@@ -163,10 +163,10 @@ TEST_F(SessionTimeTest, IdleCountsAcrossMidnight) {
 }
 
 TEST_F(SessionTimeTest, UnsetLastActivityStartsNow) {
-  kit.last_activity = 0;
+  kit.input.last_activity = 0;
   clock.Advance(200);
   EXPECT_EQ(Check(), -1);
-  EXPECT_EQ(kit.last_activity, SecondsOfDay());
+  EXPECT_EQ(kit.input.last_activity, SecondsOfDay());
 }
 
 TEST_F(SessionTimeTest, OneMinuteLeftEndsTheSession) {
@@ -186,7 +186,7 @@ TEST_F(SessionTimeTest, AccountingThatLeavesOneMinuteEndsTheNextCheck) {
   session.door_start_minute = 20 * 60;
   session.minutes_at_start = 60;
   clock.Set(20, 59, 0);
-  kit.last_activity = SecondsOfDay();
+  kit.input.last_activity = SecondsOfDay();
   UpdateTimeAccounting();
   ASSERT_EQ(session.minutes_left, 1);
   EXPECT_EQ(Check(), 0);
@@ -215,14 +215,14 @@ TEST_F(SessionTimeTest, RefreshWindowsReopenThePortWhileTheCallerIsIdle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interval);
     clock.Set(20, 0, 0);
-    kit.last_activity = SecondsOfDay();
+    kit.input.last_activity = SecondsOfDay();
     EXPECT_EQ(RefreshesWhileIdle(c.interval, 60), c.first_minute);
     EXPECT_EQ(RefreshesWhileIdle(c.interval, 120), c.second_minute);
     EXPECT_TRUE(line.IsOpen());
     EXPECT_EQ(line.opens - 1, line.closes);
   }
   EXPECT_EQ(line.sent, "");  // the caller sees nothing of it
-  EXPECT_TRUE(kit.carrier_armed);
+  EXPECT_TRUE(kit.line.carrier_armed);
   EXPECT_EQ(session.local_mode, 0);
 }
 
@@ -240,7 +240,7 @@ TEST_F(SessionTimeTest, IdleOf52SecondsReopensThePort) {
 TEST_F(SessionTimeTest, NoRefreshOutsideTheWindows) {
   for (int idle : {49, 56, 109, 116, 200}) {
     clock.Set(20, 0, 0);
-    kit.last_activity = SecondsOfDay();
+    kit.input.last_activity = SecondsOfDay();
     clock.Advance(idle);
     EXPECT_EQ(Check(), -1);
   }
@@ -253,20 +253,20 @@ TEST_F(SessionTimeTest, LocalSessionNeverRefreshes) {
   LocalSession();
   session.minutes_left = 999;
   clock.Set(20, 0, 0);
-  kit.last_activity = SecondsOfDay();
+  kit.input.last_activity = SecondsOfDay();
   EXPECT_EQ(RefreshesWhileIdle(0.5, 120), 0);
   EXPECT_EQ(line.closes, 0);
 }
 
 TEST_F(SessionTimeTest, FdModeOnlyChecksTheCarrier) {
-  kit.fossil_mode = 1;
+  kit.line.fossil_mode = 1;
   EXPECT_EQ(RefreshesWhileIdle(1, 120), 0);
   EXPECT_EQ(line.closes, 0);
   EXPECT_TRUE(line.IsOpen());
 
   // A carrier gone in a window ends the session silently.
   clock.Set(20, 0, 0);
-  kit.last_activity = SecondsOfDay();
+  kit.input.last_activity = SecondsOfDay();
   clock.Advance(49);
   line.carrier = false;
   EXPECT_EQ(Check(), -1);  // outside the window nothing looks at the line
@@ -290,7 +290,7 @@ class CarrierLostTest : public DoorTest {
  protected:
   CarrierLostTest() {
     RemoteSession();
-    kit.board_name = "The Tape Vault";
+    kit.start.board_name = "The Tape Vault";
     session.drop_kind = kDropDoorSys;
     session.drop_file_path = "DOOR.SYS";
     files.files["DOOR.SYS"] = "OLD\r\n";
@@ -310,7 +310,7 @@ class CarrierLostTest : public DoorTest {
 TEST_F(CarrierLostTest, ShowsTheLossLocallyAndLeavesSilently) {
   DisplayText("OLD TEXT", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
   line.carrier = false;
-  kit.exit_code = 0;
+  kit.exit.exit_code = 0;
   EXPECT_EQ(Lose(), 0);
 
   std::string row = LocalRowText(10);
@@ -323,12 +323,12 @@ TEST_F(CarrierLostTest, ShowsTheLossLocallyAndLeavesSilently) {
   EXPECT_EQ(line.sent.find("Thank you"), std::string::npos);
   // The drop file is still written back.
   EXPECT_NE(files.files["DOOR.SYS"].find("\r\nJOHN DOE\r\n"), std::string::npos);
-  EXPECT_FALSE(kit.carrier_armed);
+  EXPECT_FALSE(kit.line.carrier_armed);
   EXPECT_FALSE(line.IsOpen());
 }
 
 TEST_F(CarrierLostTest, KeepsTheExitCodeSetBefore) {
-  kit.exit_code = 255;
+  kit.exit.exit_code = 255;
   line.carrier = false;
   EXPECT_EQ(Lose(), 255);
 }

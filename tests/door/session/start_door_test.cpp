@@ -52,9 +52,9 @@ class StartDoorTest : public DoorTest {
  protected:
   StartDoorTest() { clock.Set(12, 30, 0); }
   void Start(const std::string& command_line) {
-    kit.command_line = command_line;
-    kit.idle_limit = 240;
-    kit.door_title = "Spool Bay 4.3-CMS";
+    kit.start.command_line = command_line;
+    kit.input.idle_limit = 240;
+    kit.start.door_title = "Spool Bay 4.3-CMS";
     StartDoor();
   }
 };
@@ -90,9 +90,9 @@ TEST_F(StartDoorTest, CommandLineSwitchesAreWholeWords) {
     std::string cl = c.command_line;
     if (cl.rfind("/usr", 0) == 0 || cl.rfind("/srv", 0) == 0) cl = cl.substr(1);
     Start(cl);
-    EXPECT_EQ(kit.local_start, c.local) << c.command_line;
-    EXPECT_EQ(kit.fossil_mode, c.fossil) << c.command_line;
-    EXPECT_EQ(kit.uart_irq, c.irq) << c.command_line;
+    EXPECT_EQ(kit.start.local_start, c.local) << c.command_line;
+    EXPECT_EQ(kit.line.fossil_mode, c.fossil) << c.command_line;
+    EXPECT_EQ(kit.line.uart_irq, c.irq) << c.command_line;
     EXPECT_EQ(session.local_mode, c.local ? 1 : 0) << c.command_line;
   }
 }
@@ -103,14 +103,14 @@ TEST_F(StartDoorTest, LocalSessionDefaults) {
   EXPECT_EQ(session.caller_name, "SysOp");
   EXPECT_EQ(session.first_name, "SysOp");
   EXPECT_EQ(session.minutes_at_start, 999);
-  EXPECT_EQ(kit.board_name, "Local");
+  EXPECT_EQ(kit.start.board_name, "Local");
   EXPECT_EQ(session.last_call_date, "121093");
   EXPECT_EQ(session.logon_time, "12:30");
   EXPECT_EQ(session.logon_minute, 750);
   EXPECT_EQ(session.baud_text, "LOCAL");
   EXPECT_EQ(session.drop_kind, 0);
   EXPECT_EQ(line.opens, 0);
-  EXPECT_FALSE(kit.config_file);
+  EXPECT_FALSE(kit.start.config_file);
 }
 
 TEST_F(StartDoorTest, RemoteDoorSysSessionOpensThePortAndLeavesTheConfigOpen) {
@@ -118,14 +118,14 @@ TEST_F(StartDoorTest, RemoteDoorSysSessionOpensThePortAndLeavesTheConfigOpen) {
   files.files["door.cfg"] = Config("DOOR.SYS");
   Start("door.cfg");
   EXPECT_EQ(session.drop_kind, 3);
-  EXPECT_EQ(kit.board_name, "Sample BBS");
+  EXPECT_EQ(kit.start.board_name, "Sample BBS");
   EXPECT_EQ(session.sysop_name, "Jane Sysop");
   EXPECT_EQ(session.first_name, "JOHN");
   EXPECT_EQ(session.minutes_left, 60);
   EXPECT_EQ(line.opens, 1);
   EXPECT_EQ(line.last_settings.port, 1);
   EXPECT_FALSE(line.last_settings.fd_mode);
-  EXPECT_TRUE(kit.carrier_armed);
+  EXPECT_TRUE(kit.line.carrier_armed);
   ReadDoorSettings();
   EXPECT_EQ(app.settings.restore_mode, "F");
   EXPECT_EQ(app.settings.batch_lines[0], "@ECHO OFF");
@@ -264,12 +264,12 @@ TEST_F(StartDoorTest, LocalConfigLines) {
 TEST_F(StartDoorTest, MissingLocalConfigShowsTheNoticeAndEnds) {
   session.local_mode = 1;
   session.screen_display = -1;
-  kit.local_start = true;
+  kit.start.local_start = true;
   console.Type("\r");
   EXPECT_THROW(ReadLocalConfig(), ProgramEnd);
   EXPECT_NE(LocalRowText(13).find("SPLBAY.CFG Does not Exists, /LOCAL Option Needs this CFG"),
             std::string::npos);
-  EXPECT_EQ(kit.exit_code, 0);
+  EXPECT_EQ(kit.exit.exit_code, 0);
 }
 
 }  // namespace

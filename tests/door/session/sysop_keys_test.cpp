@@ -27,7 +27,7 @@ class SysopKeysTest : public testing::DoorTest {
   SysopKeysTest() {
     RemoteSession();
     session.drop_kind = kDropChainTxt;  // nothing to write back at the end
-    kit.board_name = "The Tape Vault";
+    kit.start.board_name = "The Tape Vault";
     clock.Set(20, 10);
     session.door_start_minute = 20 * 60;
     session.logon_minute = 20 * 60;
@@ -129,7 +129,7 @@ TEST_F(SysopKeysTest, FlagKeysToggleAndShowTheKeyHelp) {
     EXPECT_EQ(session.printer, s.printer);
     EXPECT_EQ(session.page_bell, s.page_bell);
     EXPECT_EQ(session.caller_alarm, s.caller_alarm);
-    EXPECT_TRUE(kit.key_help_shown);
+    EXPECT_TRUE(kit.input.key_help_shown);
     std::string marks = At(25, 12, 1) + At(25, 24, 1) + At(25, 47, 1);
     EXPECT_EQ(marks, s.marks);
     EXPECT_EQ(At(25, 3, 8), "F3=Print");
@@ -147,23 +147,23 @@ TEST_F(SysopKeysTest, HomeTogglesBetweenStatusLineAndKeyHelp) {
 }
 
 TEST_F(SysopKeysTest, UnknownKeysAndEscOutsideAChatDoNothing) {
-  kit.input_text = "ABC";
+  kit.input.input_text = "ABC";
   for (int key : {kEsc, int{'A'}, 13, 0, 15104 /* F1 */, 17920 /* End */}) HandleSysopKey(key);
-  EXPECT_EQ(kit.input_text, "ABC");
+  EXPECT_EQ(kit.input.input_text, "ABC");
   EXPECT_EQ(session.sysop_time_adjust, 0);
   EXPECT_EQ(line.sent, "");
   EXPECT_EQ(processes.shells_run, 0);
 }
 
 TEST_F(SysopKeysTest, EscDuringAChatEndsTheCurrentInput) {
-  kit.chat_active = 1;
-  kit.input_text = "HELLO";
+  kit.input.chat_active = 1;
+  kit.input.input_text = "HELLO";
   HandleSysopKey(kEsc);
-  EXPECT_EQ(kit.input_text, "\x1b");
+  EXPECT_EQ(kit.input.input_text, "\x1b");
 }
 
 TEST_F(SysopKeysTest, F10WhileAChatRunsDoesNothing) {
-  kit.chat_active = 1;
+  kit.input.chat_active = 1;
   SavedScreen before;
   SaveTextScreen(before, 0, 1);
   HandleSysopKey(kF10);
@@ -171,11 +171,11 @@ TEST_F(SysopKeysTest, F10WhileAChatRunsDoesNothing) {
   SaveTextScreen(after, 0, 1);
   EXPECT_EQ(before, after);
   EXPECT_EQ(line.sent, "");
-  EXPECT_EQ(kit.chat_active, 1);
+  EXPECT_EQ(kit.input.chat_active, 1);
 }
 
 TEST_F(SysopKeysTest, F8SendsTheCallerBackWithTheGoodbyeTexts) {
-  kit.exit_code = 0;
+  kit.exit.exit_code = 0;
   try {
     HandleSysopKey(kF8);
     FAIL() << "F8 returned";
@@ -218,7 +218,7 @@ TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
   DisplayText("VOLUME 12", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
   output.screen_row = 7;
   output.screen_col = 20;
-  kit.input_text = "PARTIAL";
+  kit.input.input_text = "PARTIAL";
   std::string sent_before_shell;
   processes.during_shell = [&] {
     sent_before_shell = line.sent;
@@ -242,7 +242,7 @@ TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
   EXPECT_EQ(output.screen_col, 20);
   EXPECT_EQ(LocalCursorRow(), 7);
   EXPECT_EQ(LocalCursorCol(), 20);
-  EXPECT_EQ(kit.input_text, "PARTIAL");
+  EXPECT_EQ(kit.input.input_text, "PARTIAL");
   // The caller's clock ran on through the shell.
   EXPECT_EQ(session.minutes_left, 40);
   EXPECT_EQ(At(25, 60, 9), "HOME=Help");
@@ -251,11 +251,11 @@ TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
 // ---- chat -----------------------------------------------------------------------------------
 
 TEST_F(SysopKeysTest, ChatGivesItsMinutesBack) {
-  kit.idle_limit = 900;  // nobody types for the whole chat
+  kit.input.idle_limit = 900;  // nobody types for the whole chat
   DisplayText("MAIN MENU", 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
   output.screen_row = 23;
   output.screen_col = 30;
-  kit.input_text = "V";
+  kit.input.input_text = "V";
   int16_t lowest_left = session.minutes_left;
   line.on_send = [&](std::string_view) {
     lowest_left = std::min(lowest_left, session.minutes_left);
@@ -270,15 +270,15 @@ TEST_F(SysopKeysTest, ChatGivesItsMinutesBack) {
   EXPECT_LE(lowest_left, 44);  // the chat's minutes were counted while it ran ...
   EXPECT_EQ(session.sysop_time_adjust, -7);
   EXPECT_EQ(session.minutes_left, 50);  // ... and came back at its end
-  EXPECT_EQ(kit.chat_active, 0);
-  EXPECT_EQ(kit.input_text, "V");
+  EXPECT_EQ(kit.input.chat_active, 0);
+  EXPECT_EQ(kit.input.input_text, "V");
   EXPECT_EQ(At(3, 1, 9), "MAIN MENU");
   EXPECT_EQ(output.screen_row, 23);
   EXPECT_EQ(output.screen_col, 30);
 }
 
 TEST_F(SysopKeysTest, ChatLinesFromBothSidesAreEchoedInGreen) {
-  kit.idle_limit = 900;
+  kit.input.idle_limit = 900;
   TypeLocalAt(1, "HI");
   TypeLocalAt(2, "\r");
   TypeLocalAt(3, "\x1b");
@@ -293,7 +293,7 @@ TEST_F(SysopKeysTest, ChatLinesFromBothSidesAreEchoedInGreen) {
 }
 
 TEST_F(SysopKeysTest, ChatAcrossMidnight) {
-  kit.idle_limit = 900;
+  kit.input.idle_limit = 900;
   clock.Set(23, 58);
   session.door_start_minute = 23 * 60 + 50;
   session.logon_minute = 23 * 60 + 50;
@@ -306,7 +306,7 @@ TEST_F(SysopKeysTest, ChatAcrossMidnight) {
 }
 
 TEST_F(SysopKeysTest, F9DuringAChatLastsOnlyForTheChat) {
-  kit.idle_limit = 900;
+  kit.input.idle_limit = 900;
   TypeLocalAt(1, "\x1b[20~");  // F9: the local copy off
   TypeLocalAt(3, "\x1b");
   TypeLocalAt(5, "\r");
@@ -316,7 +316,7 @@ TEST_F(SysopKeysTest, F9DuringAChatLastsOnlyForTheChat) {
 }
 
 TEST_F(SysopKeysTest, ChatWithTheDisplayOffIsShownLocallyWhileItRuns) {
-  kit.idle_limit = 900;
+  kit.input.idle_limit = 900;
   HandleSysopKey(kF9);
   ASSERT_EQ(session.screen_display, 0);
   console.output.clear();

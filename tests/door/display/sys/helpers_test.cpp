@@ -63,9 +63,9 @@ TEST_F(HelpersTest, DecimalNumbers) {
 TEST_F(HelpersTest, ExitCodeLastWinsLowEightBits) {
   SetExitCode(62);
   SetExitCode(255);
-  EXPECT_EQ(kit.exit_code, 255);
+  EXPECT_EQ(kit.exit.exit_code, 255);
   SetExitCode(300);
-  EXPECT_EQ(kit.exit_code, 44);
+  EXPECT_EQ(kit.exit.exit_code, 44);
 }
 
 TEST_F(HelpersTest, DelayUsesTheClock) {

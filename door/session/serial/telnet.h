@@ -1,0 +1,55 @@
+// Telnet on a caller line that is a TCP connection: the door's offer at the start, the filter
+// that takes every command out of what the caller sends, and the doubling of 0xFF on the way out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace splbay {
+
+// Telnet command bytes and the options the door takes part in.
+constexpr unsigned char kTelnetSe = 240;
+constexpr unsigned char kTelnetSb = 250;
+constexpr unsigned char kTelnetWill = 251;
+constexpr unsigned char kTelnetWont = 252;
+constexpr unsigned char kTelnetDo = 253;
+constexpr unsigned char kTelnetDont = 254;
+constexpr unsigned char kTelnetIac = 255;
+constexpr unsigned char kOptionBinary = 0;
+constexpr unsigned char kOptionEcho = 1;
+constexpr unsigned char kOptionSuppressGoAhead = 3;
+
+// Where the filter stands between two pieces of input, and which options are in force.
+struct TelnetState {
+  enum class Phase : uint8_t {
+    kData,
+    kAfterCr,     // a CR went out; a following NUL or LF belongs to it
+    kCommand,     // after IAC
+    kOption,      // after IAC WILL/WONT/DO/DONT: the option byte comes next
+    kSub,         // inside a subnegotiation
+    kSubCommand,  // IAC inside a subnegotiation
+  };
+  Phase phase = Phase::kData;
+  unsigned char verb = 0;  // the WILL/WONT/DO/DONT whose option is awaited
+  // Per option (0-255): what the door does itself (WILL sent/accepted) and what it asked of the
+  // caller (DO sent/accepted); once refused, an option is never answered again, so a peer that
+  // keeps asking cannot start a loop.
+  bool we_will[256] = {};
+  bool we_do[256] = {};
+  bool refused_will[256] = {};  // WONT already sent
+  bool refused_do[256] = {};    // DONT already sent
+};
+
+// The door's offer at the start of the connection: it echoes and wants no go-aheads (one key at
+// a time), and binary both ways so code page 437 passes 8-bit. Marks the options as offered.
+std::string TelnetOpening(TelnetState& state);
+
+// Takes the Telnet commands out of `in`: plain bytes are appended to `data` (IAC IAC as one 0xFF,
+// CR NUL and CR LF as one CR), answers to the caller's negotiation to `reply`.
+void TelnetFilter(TelnetState& state, std::string_view in, std::string& data, std::string& reply);
+
+// The bytes as they go out on a Telnet connection: every 0xFF doubled.
+std::string TelnetEscape(std::string_view out);
+
+}  // namespace splbay
