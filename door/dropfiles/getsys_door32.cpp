@@ -10,7 +10,6 @@
 namespace splbay {
 namespace {
 
-constexpr int kLocDoor32 = 35;
 constexpr size_t kDoor32Lines = 11;
 
 // Line 10: 0 ASCII, 1 ANSI, 2 AVATAR, 3 RIP, and higher numbers for still richer terminals.

@@ -19,7 +19,8 @@ namespace {
 
 // A value going into a one-byte field.
 uint8_t ByteValue(int32_t value, int location) {
-  if (value < 0 || value > 255) throw DoorError{5, location, "value does not fit a byte"};
+  if (value < 0 || value > 255)
+    throw DoorError{kErrIllegalFunctionCall, location, "value does not fit a byte"};
   return static_cast<uint8_t>(value);
 }
 
@@ -55,7 +56,7 @@ std::string NewUsersRecord(int location) {
 }
 
 void WriteUsersRecord(const std::string& record, int location) {
-  if (session.user_record < 1) throw DoorError{63, location, "user record number"};
+  if (session.user_record < 1) throw DoorError{kErrBadRecordNumber, location, "user record number"};
   std::string path = ResolveDosPath(drop_records.users_file_path);
   int64_t offset = (static_cast<int64_t>(session.user_record) - 1) * kUsersRecordSize;
   int err = platform.files->WriteAt(path, offset, record);
@@ -134,7 +135,7 @@ void WriteUsersSys() {
   int32_t used_today = s.minutes_used_today + s.sysop_time_adjust;
   if (s.logoff_requested == 1) used_today += s.minutes_used;
   if (used_today < -32768 || used_today > 32767)
-    throw DoorError{6, kLocWriteUsersSys, "minutes used today"};
+    throw DoorError{kErrOverflow, kLocWriteUsersSys, "minutes used today"};
   PutInt16(u, 220, static_cast<int16_t>(used_today));
   const std::string& exp = s.expiration_date;
   int exp_year = 1900 + NumberToInt16(Left(exp, 2), kLocWriteUsersSys);

@@ -61,7 +61,9 @@ void ExitDoor(const std::string& mode_in) {
   }
 
   if (session.logoff_requested == 1) {
-    SetExitCode(session.drop_kind == 4 || session.drop_kind == 8 ? 1 : 62);
+    const bool short_code =
+        session.drop_kind == kDropCallinfoBbs || session.drop_kind == kDropUserinfoDat;
+    SetExitCode(short_code ? kExitCallEndedShort : kExitCallEnded);
     SendNewLines(1);
     DisplayText("Minutes Used:" + NumberString(session.minutes_used), 11, 0, 0, 0, 0, 0, 1, 0, 0,
                 0);

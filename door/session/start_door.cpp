@@ -10,6 +10,7 @@
 #include "door/display/status_line.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
+#include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
 #include "door/dropfiles/drop_files.h"
 #include "door/session/exit_door.h"
@@ -19,8 +20,6 @@
 
 namespace splbay {
 namespace {
-
-constexpr int kLocationStartDoor = 10;
 
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -81,7 +80,8 @@ void ParseCommandLine() {
       if (w == "-H") {
         constexpr size_t kMaxHandleDigits = 9;  // any descriptor number, nothing that overflows
         if (!IsDigits(value) || value.size() > kMaxHandleDigits)
-          throw DoorError{5, kLocationStartDoor, "-H needs a descriptor number: " + value};
+          throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
+                          "-H needs a descriptor number: " + value};
         kit.start.handle = static_cast<int>(ReadDecimalNumber(value));
       }
       continue;
@@ -201,9 +201,9 @@ void ChooseReader() {
 
 std::string ReadConfigLine() {
   if (!kit.start.config_file)
-    throw DoorError{52, kLocationStartDoor, "configuration file not open"};
+    throw DoorError{kErrBadFileNumber, kLocStartDoor, "configuration file not open"};
   auto line = NextConfigLine();
-  if (!line) throw DoorError{62, kLocationStartDoor, "configuration file too short"};
+  if (!line) throw DoorError{kErrInputPastEnd, kLocStartDoor, "configuration file too short"};
   return *line;
 }
 
@@ -244,7 +244,7 @@ void StartDoor() {
     int err = host.empty() ? ENOENT : 0;
     if (!host.empty()) kit.start.config_file = platform.files->OpenLines(host, err);
     if (!kit.start.config_file)
-      throw DoorError{ErrorNumberForErrno(err), kLocationStartDoor, config_path};
+      throw DoorError{ErrorNumberForErrno(err), kLocStartDoor, config_path};
     app.settings.shell_batch = ConfigWantsShellBatch(host);
     std::string line1 = ReadConfigLine();
     kit.start.board_name = Trim(ReadConfigLine());

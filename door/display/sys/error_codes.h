@@ -89,6 +89,7 @@ inline constexpr std::string_view kUndefinedErrorText = "Undefined error";
 constexpr int kLocStartDoor = 10;  // start-up: command line and configuration file
 constexpr int kLocCallinfo = 20;
 constexpr int kLocDoorSys = 30;
+constexpr int kLocDoor32 = 35;
 constexpr int kLocDorinfo = 40;
 constexpr int kLocGtuser = 45;
 constexpr int kLocPcboardSys = 50;

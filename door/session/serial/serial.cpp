@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/display/sys/door_error.h"
+#include "door/display/sys/error_codes.h"
 #include "door/session/session_clock.h"
 #include "door/state.h"
 
@@ -44,7 +45,7 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
   settings.must_be_socket = kit.line.comm_type == kCommTypeTelnet;
   int err = platform.line->Open(settings);
   if (kit.line.handle >= 0 && err != 0) {
-    throw DoorError{68, 900,
+    throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,
                     "handle " + std::to_string(kit.line.handle) +
                         (err == ENOTSOCK ? " is not a socket" : " is not open") + ": errno " +
                         std::to_string(err)};
@@ -54,7 +55,8 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
     return;
   }
   if (err != 0) {
-    throw DoorError{68, 900, "COM" + std::to_string(port) + ": errno " + std::to_string(err)};
+    throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,
+                    "COM" + std::to_string(port) + ": errno " + std::to_string(err)};
   }
 }
 
