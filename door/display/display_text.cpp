@@ -193,15 +193,17 @@ void ClearScreen(int bg) {
   if (!session.local_mode) SerialSend(session.ansi ? x : std::string("\f"));
   // The shadow screen follows even while the sysop has the local copy switched off.
   LocalGotoXY(1, 1);
-  LocalWrite(x + "\r\n");
+  LocalWrite(x);
   if (session.screen_display) DrawStatusLine();
 }
 
 void ClearToEol(int row, int col, int bg) {
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   std::string x = Sequence(15, bg) + "\x1b[0K";
+  // No line end after it: on row 23 one would scroll the sysop's text window where the caller's
+  // screen stays put.
   LocalGotoXY(row, col);
-  LocalWrite(x + "\r\n");
+  LocalWrite(x);
   if (!session.local_mode) {
     DisplayText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     if (session.ansi) SerialSend(x);

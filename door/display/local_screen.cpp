@@ -195,6 +195,8 @@ void Interpret(std::string_view bytes, std::string& out, bool utf8) {
       }
       if (e.size() > 2 && ch >= 0x40 && ch <= 0x7E) {
         ApplyCsi(e.substr(2, e.size() - 3), static_cast<char>(ch));
+        // ANSI.SYS homes the cursor on a full clear; a VT100 terminal leaves it where it was.
+        if (e == "\x1b[2J") out += "\x1b[H";
         s.pending_escape.clear();
       } else if (e.size() > 40) {  // a runaway sequence changes nothing on the shadow screen
         s.pending_escape.clear();
@@ -228,7 +230,7 @@ void Interpret(std::string_view bytes, std::string& out, bool utf8) {
         ClearCells(0, 0, kScreenRows - 1, kScreenCols - 1);
         s.row = 0;
         s.col = 0;
-        out += '\f';
+        out += "\x1b[2J\x1b[H";  // a terminal takes a form feed for a line feed
         continue;
       case 7:
         out += '\a';

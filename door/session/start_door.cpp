@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "door/display/display_text.h"
+#include "door/display/error_report.h"
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
 #include "door/display/sys/door_error.h"
@@ -167,6 +168,10 @@ void ChooseReader() {
     LocalLine("Configuration error!  You must specify the path to one of the following:");
     LocalLine("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
     LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+    LogError(64, kLocationStartDoor,
+             session.drop_file_path + ": not a drop file the door reads (USERS.SYS, PCBOARD.SYS, "
+             "DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, "
+             "GTUSER.BBS, TRIBBS.SYS)");
     DelaySeconds(3);
     throw ProgramEnd{kit.exit_code};
   }
@@ -218,7 +223,7 @@ void StartDoor() {
     int err = host.empty() ? ENOENT : 0;
     if (!host.empty()) kit.config_file = platform.files->OpenLines(host, err);
     if (!kit.config_file)
-      throw DoorError{ErrorNumberForErrno(err), kLocationStartDoor, config_path};
+      throw FileError(err, kLocationStartDoor, config_path);
     std::string line1 = ReadConfigLine();
     kit.board_name = Trim(ReadConfigLine());
     session.sysop_first_name = Trim(ReadConfigLine());

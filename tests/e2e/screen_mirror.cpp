@@ -1,0 +1,91 @@
+#include "tests/e2e/screen_mirror.h"
+
+#include <cstdio>
+
+namespace splbay::e2e {
+namespace {
+
+// Code page 437 from 0x80 up, and the glyphs a BBS terminal shows for the low control codes the
+// door never uses as controls.
+const char* const kHigh[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0"};
+const char* const kLow[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
+                              "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
+                              "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+
+bool SameCell(const VtScreen::Cell& a, const VtScreen::Cell& b) {
+  std::u32string ta = a.text.empty() ? U" " : a.text;
+  std::u32string tb = b.text.empty() ? U" " : b.text;
+  // A blank shows its background only; its foreground is invisible.
+  if (ta != tb || a.bg != b.bg) return false;
+  return ta == U" " || a.fg == b.fg;
+}
+
+}  // namespace
+
+std::string CallerBytesAsUtf8(std::string_view bytes) {
+  std::string out;
+  bool in_escape = false;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    unsigned char ch = static_cast<unsigned char>(bytes[i]);
+    if (in_escape) {
+      out += static_cast<char>(ch);
+      if (ch >= 0x40 && ch <= 0x7E && !(out.size() >= 2 && out[out.size() - 2] == '\x1b')) {
+        in_escape = false;
+        if (out.size() >= 4 && out.compare(out.size() - 4, 4, "\x1b[2J") == 0) out += "\x1b[H";
+      }
+      continue;
+    }
+    if (ch == 27) {
+      in_escape = i + 1 < bytes.size() && bytes[i + 1] == '[';
+      out += '\x1b';
+      continue;
+    }
+    if (ch >= 0x80) {
+      out += kHigh[ch - 0x80];
+    } else if (ch < 0x20 && ch != 0 && ch != 7 && ch != 8 && ch != 9 && ch != 10 && ch != 13) {
+      out += ch == 12 ? "\x1b[2J\x1b[H" : kLow[ch];
+    } else {
+      out += static_cast<char>(ch);
+    }
+  }
+  return out;
+}
+
+testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string_view console_bytes,
+                                      bool console_utf8, const std::string& where) {
+  if (!VtScreen::Available()) return testing::AssertionSuccess() << "built without libvterm";
+  VtScreen caller(24, 80, true);
+  caller.Feed(CallerBytesAsUtf8(caller_bytes));
+  VtScreen console(25, 80, console_utf8);
+  console.Feed(console_bytes);
+  for (int row = 1; row <= 23; ++row) {
+    for (int col = 1; col <= 80; ++col) {
+      VtScreen::Cell a = caller.At(row, col), b = console.At(row, col);
+      if (SameCell(a, b)) continue;
+      char at[64];
+      std::snprintf(at, sizeof at, "row %d, column %d (caller fg %d bg %d, console fg %d bg %d)",
+                    row, col, a.fg, a.bg, b.fg, b.bg);
+      return testing::AssertionFailure() << where << ": the screens part at " << at << "\ncaller:\n"
+                                         << caller.Dump() << "console:\n"
+                                         << console.Dump();
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+testing::AssertionResult SysopSeesCallersScreen(DoorSession& s, const std::string& where,
+                                                bool console_utf8) {
+  s.caller().Settle(0.3);
+  s.console().Settle(0.3);
+  return SameTextArea(s.caller().All(), s.console().All(), console_utf8, where);
+}
+
+}  // namespace splbay::e2e
