@@ -1,6 +1,8 @@
 #include "tests/e2e/screen_mirror.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace splbay::e2e {
 namespace {
@@ -86,6 +88,22 @@ testing::AssertionResult SysopSeesCallersScreen(DoorSession& s, const std::strin
   s.caller().Settle(0.3);
   s.console().Settle(0.3);
   return SameTextArea(s.caller().All(), s.console().All(), console_utf8, where);
+}
+
+void RecordMirrorAtPrompts(DoorSession& s) {
+  const char* log = std::getenv("SPLBAY_E2E_MIRROR_LOG");
+  if (log == nullptr || *log == '\0' || !s.has_caller()) return;
+  std::string path = log;
+  const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+  std::string test = info ? std::string(info->test_suite_name()) + "." + info->name() : "?";
+  s.caller().after_match = [&s, path, test](std::string_view text) {
+    s.caller().Settle(0.2, 3);
+    s.console().Settle(0.2, 3);
+    testing::AssertionResult same = SameTextArea(s.caller().All(), s.console().All(), true, "");
+    std::string verdict = same ? "same" : same.message();
+    verdict = verdict.substr(0, verdict.find('\n'));
+    std::ofstream(path, std::ios::app) << test << "\t" << Escaped(text) << "\t" << verdict << "\n";
+  };
 }
 
 }  // namespace splbay::e2e

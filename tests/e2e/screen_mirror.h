@@ -25,4 +25,10 @@ testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string
 testing::AssertionResult SysopSeesCallersScreen(DoorSession& s, const std::string& where,
                                                 bool console_utf8 = true);
 
+// With SPLBAY_E2E_MIRROR_LOG naming a file, every prompt the test waits for on the caller's side
+// of a session with a terminal console is followed by a comparison, one line per prompt in that
+// file: the test, the awaited text, "same" or where the screens part. Nothing is checked
+// otherwise.
+void RecordMirrorAtPrompts(DoorSession& s);
+
 }  // namespace splbay::e2e
