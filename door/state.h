@@ -50,6 +50,9 @@ struct OutputState {
   int16_t screen_row = 0;  // 1..23
   int16_t screen_col = 0;  // 1..80
   bool echo_raw = false;
+  // The caller's cursor sits on row 24, below the text window: a line end there scrolls the
+  // caller's screen. Cleared whenever the caller's cursor is placed.
+  bool caller_below_text = false;
 };
 
 extern SessionRecord session;

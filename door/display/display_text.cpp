@@ -168,6 +168,7 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
 
   LocalGotoXY(output.screen_row, output.screen_col);
   LocalWrite(o);
+  if (session.ansi) output.caller_below_text = false;
   if (!session.local_mode) SerialSend(beep ? o + "\a" : o);
 
   output.screen_col = static_cast<int16_t>(std::min(80, output.screen_col + plain_len));
@@ -180,6 +181,7 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
 void ClearScreen(int bg) {
   output.screen_row = 1;
   output.screen_col = 1;
+  output.caller_below_text = false;
   if (bg >= 8 && bg <= 15) {
     bg -= 8;
   } else if (bg >= 16 && bg <= 23) {
@@ -214,12 +216,19 @@ void ClearToEol(int row, int col, int bg) {
 
 void SendNewLines(int count) {
   if (count < 1) return;
+  // The caller's extra line end below row 23 first moves a 24-row screen onto its last row; each
+  // later one, until the cursor is placed again, scrolls it, and the sysop's 23-row window
+  // scrolls with it.
   for (int i = 0; i < count; ++i) {
     if (!session.local_mode) SerialSend("\r\n");
     LocalWrite("\r\n");
     ++output.screen_row;
     if (output.screen_row > 23) {
-      if (!session.local_mode) SerialSend("\r\n");
+      if (!session.local_mode) {
+        SerialSend("\r\n");
+        if (output.caller_below_text) LocalWrite("\r\n");
+        output.caller_below_text = true;
+      }
       output.screen_row = 23;
     }
   }

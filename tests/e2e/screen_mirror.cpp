@@ -22,11 +22,13 @@ const char* const kLow[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "�
                               "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
                               "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
 
-bool SameCell(const VtScreen::Cell& a, const VtScreen::Cell& b) {
+bool SameCell(const VtScreen::Cell& a, const VtScreen::Cell& b, bool colours) {
   std::u32string ta = a.text.empty() ? U" " : a.text;
   std::u32string tb = b.text.empty() ? U" " : b.text;
+  if (ta != tb) return false;
+  if (!colours) return true;
   // A blank shows its background only; its foreground is invisible.
-  if (ta != tb || a.bg != b.bg) return false;
+  if (a.bg != b.bg) return false;
   return ta == U" " || a.fg == b.fg;
 }
 
@@ -62,7 +64,7 @@ std::string CallerBytesAsUtf8(std::string_view bytes) {
 }
 
 testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string_view console_bytes,
-                                      bool console_utf8, const std::string& where) {
+                                      bool console_utf8, const std::string& where, bool colours) {
   if (!VtScreen::Available()) return testing::AssertionSuccess() << "built without libvterm";
   VtScreen caller(24, 80, true);
   caller.Feed(CallerBytesAsUtf8(caller_bytes));
@@ -71,7 +73,7 @@ testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       VtScreen::Cell a = caller.At(row, col), b = console.At(row, col);
-      if (SameCell(a, b)) continue;
+      if (SameCell(a, b, colours)) continue;
       char at[64];
       std::snprintf(at, sizeof at, "row %d, column %d (caller fg %d bg %d, console fg %d bg %d)",
                     row, col, a.fg, a.bg, b.fg, b.bg);
@@ -101,7 +103,15 @@ void RecordMirrorAtPrompts(DoorSession& s) {
     s.console().Settle(0.2, 3);
     testing::AssertionResult same = SameTextArea(s.caller().All(), s.console().All(), true, "");
     std::string verdict = same ? "same" : same.message();
-    verdict = verdict.substr(0, verdict.find('\n'));
+    // A caller without ANSI gets no colours at all; the sysop's copy keeps them.
+    if (!same && SameTextArea(s.caller().All(), s.console().All(), true, "", false))
+      verdict = "same text, other colours" + verdict;
+    if (std::getenv("SPLBAY_E2E_MIRROR_FULL") && !same) {
+      std::string a = s.caller().All(), b = s.console().All();
+      verdict += "\ncaller bytes: " + Escaped(a.substr(a.size() > 1500 ? a.size() - 1500 : 0)) +
+                 "\nconsole bytes: " + Escaped(b.substr(b.size() > 1500 ? b.size() - 1500 : 0));
+    }
+    if (!std::getenv("SPLBAY_E2E_MIRROR_FULL")) verdict = verdict.substr(0, verdict.find('\n'));
     std::ofstream(path, std::ios::app) << test << "\t" << Escaped(text) << "\t" << verdict << "\n";
   };
 }

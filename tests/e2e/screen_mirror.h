@@ -17,9 +17,11 @@ std::string CallerBytesAsUtf8(std::string_view bytes);
 
 // Renders the caller's stream on an 80x24 screen (the size the door's ANSI probe is answered
 // with) and the console's on 80x25, and compares rows 1 to 23 cell by cell: character,
-// foreground, background. `where` names the moment in a failure message.
+// foreground, background (the characters alone without `colours`). `where` names the moment in a
+// failure message.
 testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string_view console_bytes,
-                                      bool console_utf8, const std::string& where);
+                                      bool console_utf8, const std::string& where,
+                                      bool colours = true);
 
 // Lets both ends of a session go quiet, then compares what they show.
 testing::AssertionResult SysopSeesCallersScreen(DoorSession& s, const std::string& where,

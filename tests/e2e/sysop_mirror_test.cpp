@@ -121,5 +121,17 @@ TEST(SysopMirror, ConsoleRowsOneTo23AreTheCallersScreenAtEveryPrompt) {
   EXPECT_EQ(s.WaitExit(10).code, 254);
 }
 
+// The time runs out at the first prompt: the goodbye texts go out with two line ends each on
+// row 23, which the caller gets doubled.
+TEST(SysopMirror, TimeRunningOutScrollsBothScreensAlike) {
+  if (!VtScreen::Available()) GTEST_SKIP() << "built without libvterm";
+  std::vector<std::string> door_sys = StandardDoorSys();
+  door_sys[18] = "1";  // one minute left
+  DoorSession s(DoorSysSetup(door_sys));
+  ASSERT_TRUE(s.caller().ReadUntil("Sorry, but your time has expired!"));
+  s.WaitExit(15);
+  EXPECT_TRUE(SysopSeesCallersScreen(s, "time expired"));
+}
+
 }  // namespace
 }  // namespace splbay::e2e
