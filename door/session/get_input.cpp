@@ -108,6 +108,7 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
 
   for (;;) {
     CheckSessionTime(kit.last_activity);
+    LocalCheckResize();  // a resized terminal gets its status rows at its new bottom at once
     if (SecondsOfDay() % 30 == 0) {
       if (!status_drawn) {
         DrawStatusLine();

@@ -77,6 +77,7 @@ class FakeConsole : public Console {
   bool Present() const override { return present; }
   bool IsTerminal() const override { return terminal; }
   bool Utf8() const override { return utf8; }
+  int Rows() override { return rows; }
   void Write(std::string_view bytes) override { output.append(bytes); }
   int ReadByte(int timeout_ms) override;
   int PollFd() const override { return -1; }
@@ -88,6 +89,7 @@ class FakeConsole : public Console {
   bool present = true;
   bool terminal = true;
   bool utf8 = false;
+  int rows = 25;
   std::string output;
   int suspends = 0, resumes = 0;
 
