@@ -1,5 +1,7 @@
 // The sysop's console shows what the caller sees: at every prompt of a session, rows 1 to 23 of
 // both screens, rendered by a terminal emulator, are the same.
+#include <sys/ioctl.h>
+
 #include <cstdio>
 
 #include "tests/e2e/door_harness.h"
@@ -131,6 +133,71 @@ TEST(SysopMirror, TimeRunningOutScrollsBothScreensAlike) {
   ASSERT_TRUE(s.caller().ReadUntil("Sorry, but your time has expired!"));
   s.WaitExit(15);
   EXPECT_TRUE(SysopSeesCallersScreen(s, "time expired"));
+}
+
+}  // namespace
+}  // namespace splbay::e2e
+
+namespace splbay::e2e {
+namespace {
+
+void Resize(DoorSession& s, int rows) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = 80;
+  ASSERT_EQ(ioctl(s.console_pty().slave, TIOCSWINSZ, &size), 0);
+}
+
+// What the console gets when the door re-lays it after a resize: a full repaint.
+std::string RepaintAfterResize(DoorSession& s, int rows) {
+  s.console().Settle(0.3);
+  s.console().TakeAll();
+  Resize(s, rows);
+  EXPECT_TRUE(s.console().WaitFor("\x1b[2J", 5)) << "no repaint after the resize to " << rows;
+  s.console().Settle(0.3);
+  return s.console().TakeAll();
+}
+
+// The sysop's terminal says CP437 through SPLBAY_CHARSET although the locale says UTF-8, and is
+// resized from 24 rows to 30 while the caller sits at the menu.
+TEST(SysopMirror, AnyTerminalHeightAndTheNamedCharacterSet) {
+  if (!VtScreen::Available()) GTEST_SKIP() << "built without libvterm";
+  SessionSetup setup = MirrorSetup();
+  setup.env.push_back("SPLBAY_CHARSET=CP437");
+  DoorSession s(setup);
+  ASSERT_TRUE(ReachMainMenu(s));
+  s.console().Settle(0.3);
+  const std::string before = s.console().All();
+  EXPECT_NE(before.find("\xC9\xCD\xCD\xCD"), std::string::npos) << "box art as CP437 bytes";
+  EXPECT_EQ(before.find("\xE2\x95\x94"), std::string::npos) << "no UTF-8 box art";
+
+  std::string repaint = RepaintAfterResize(s, 24);
+  {
+    VtScreen console(24, 80, true);
+    console.Feed(CallerBytesAsUtf8(repaint));
+    EXPECT_NE(console.Row(24).find("John Smith"), std::string::npos) << console.Dump();
+    EXPECT_EQ(console.Dump().find("HOME=Help"), std::string::npos) << console.Dump();
+    EXPECT_TRUE(SameTextArea(s.caller().All(), CallerBytesAsUtf8(repaint), true, "24 rows"));
+  }
+  repaint = RepaintAfterResize(s, 30);
+  {
+    VtScreen console(30, 80, true);
+    console.Feed(CallerBytesAsUtf8(repaint));
+    EXPECT_NE(console.Row(29).find("John Smith"), std::string::npos) << console.Dump();
+    EXPECT_NE(console.Row(30).find("HOME=Help"), std::string::npos) << console.Dump();
+    for (int row = 24; row <= 28; ++row) EXPECT_EQ(console.Row(row), "") << console.Dump();
+    EXPECT_TRUE(SameTextArea(s.caller().All(), CallerBytesAsUtf8(repaint), true, "30 rows"));
+  }
+  // The menu still answers, and the caller's screen keeps to its 23 rows.
+  s.caller().Type("Z");
+  ASSERT_TRUE(s.caller().ReadUntil(" to Continue "));
+  s.console().Settle(0.3);
+  EXPECT_TRUE(SameTextArea(s.caller().All(), CallerBytesAsUtf8(s.console().All()), true,
+                           "wrong key after the resizes"));
+  s.caller().Type("\r");
+  ASSERT_TRUE(s.caller().ReadUntil("> Menu Command? "));
+  s.caller().Type("Q");
+  EXPECT_EQ(s.WaitExit(10).code, 254);
 }
 
 }  // namespace
