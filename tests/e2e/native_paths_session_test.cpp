@@ -199,5 +199,27 @@ TEST(NativePaths, ConfigurationWithoutLineFiveSaysWhichLineIsMissing) {
   EXPECT_EQ(board.Read("bbs/door/SPLBAY.ERR").substr(0, 33), "RERIV-OVO: ERROR #  62  in Line 1");
 }
 
+// A drop file of a kind the door does not read is logged like an error: standard error and
+// SPLBAY.ERR, not only the sysop's screen.
+TEST(NativePaths, UnknownDropFileKindIsLogged) {
+  Board board;
+  DoorConfig config;
+  config.drop_file = board.Path("bbs/node1/caller.txt");
+  board.Write("bbs/door/splbay.dor", config.Text());
+  board.Write("bbs/node1/caller.txt", "John Smith\r\n");
+  SessionSetup setup;
+  setup.args = {"splbay.dor"};
+  setup.shared_dir = board.Path("bbs/door");
+  DoorSession s(setup);
+  s.WaitExit(15);
+  EXPECT_NE(s.Stderr().find("splbay: error 64 (Bad file name) at location "), std::string::npos)
+      << s.Stderr();
+  EXPECT_NE(s.Stderr().find(board.Path("bbs/node1/caller.txt") +
+                            ": not a drop file the door reads (USERS.SYS, "),
+            std::string::npos)
+      << s.Stderr();
+  EXPECT_EQ(board.Read("bbs/door/SPLBAY.ERR").substr(0, 24), "RERIV-OVO: ERROR #  64  ");
+}
+
 }  // namespace
 }  // namespace splbay::e2e
