@@ -34,11 +34,11 @@ void FillSettings(const std::vector<std::string>& lines) {
 
 // A configuration that ends early says which line it lacks: a file written without the unused
 // line 5 is the usual cause.
-DoorError MissingLine(const std::string& file, int line, int last) {
+DoorError MissingLine(const std::string& file, int line, int last, int unused) {
   return DoorError{62, kLocationSettings,
                    file + ": line " + std::to_string(line) +
-                       " missing (the file needs lines 1 to " + std::to_string(last) +
-                       "; line 5 is read past)"};
+                       " missing (the file needs lines 1 to " + std::to_string(last) + "; line " +
+                       std::to_string(unused) + " is read past)"};
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void ReadDoorSettings() {
   for (int i = 0; i < 14; ++i) {
     std::string line;
     if (!kit.config_file->NextLine(line))
-      throw MissingLine("configuration file", first + i, first + 13);
+      throw MissingLine("configuration file", first + i, first + 13, first);
     ++kit.config_lines_read;
     if (i > 0) lines.push_back(line);
   }
@@ -72,7 +72,7 @@ void ReadLocalConfig() {
   std::vector<std::string> lines;
   std::string line;
   for (int n = 1; n <= 18; ++n) {
-    if (!file->NextLine(line)) throw MissingLine("SPLBAY.CFG", n, 18);
+    if (!file->NextLine(line)) throw MissingLine("SPLBAY.CFG", n, 18, 5);
     if (n >= 6) lines.push_back(line);
   }
   FillSettings(lines);

@@ -78,5 +78,39 @@ TEST_F(ErrorStderrTest, ShortLocalConfigurationNamesTheMissingLine) {
   }
 }
 
+// The same from the BBS's configuration file, after the kit's four lines (six for GTUSER.BBS).
+TEST_F(ErrorStderrTest, ShortConfigurationFileNamesTheMissingLine) {
+  struct Case {
+    int kit_lines, total_lines;
+    std::string detail;
+  } cases[] = {
+      {4, 17,
+       "configuration file: line 18 missing (the file needs lines 1 to 18; line 5 is read past)"},
+      {4, 10,
+       "configuration file: line 11 missing (the file needs lines 1 to 18; line 5 is read past)"},
+      {6, 19,
+       "configuration file: line 20 missing (the file needs lines 1 to 20; line 7 is read past)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.detail);
+    std::string cfg;
+    for (int n = 1; n <= c.total_lines; ++n) cfg += "x\r\n";
+    files.files["SPLBAY.DOR"] = cfg;
+    int err = 0;
+    kit.config_file = files.OpenLines("SPLBAY.DOR", err);
+    ASSERT_TRUE(kit.config_file);
+    std::string line;
+    for (int n = 1; n <= c.kit_lines; ++n) kit.config_file->NextLine(line);
+    kit.config_lines_read = c.kit_lines;
+    try {
+      ReadDoorSettings();
+      FAIL() << "a short configuration was taken";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, 62);
+      EXPECT_EQ(e.detail, c.detail);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace splbay
