@@ -3,12 +3,15 @@
 // rows whatever the terminal shows.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
+#include "door/display/sys/posix_platform.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -105,6 +108,33 @@ TEST_F(TerminalSizeTest, AResizeReLaysTheScreenOnce) {
   placed = RowsPlaced(console.output);
   EXPECT_TRUE(placed.count(24));
   EXPECT_FALSE(placed.count(25) || placed.count(29) || placed.count(30));
+}
+
+// SPLBAY_CHARSET names the terminal's character set whatever the locale says; without it the
+// locale decides.
+TEST(ConsoleCharset, TheEnvironmentNamesItWhenTheLocaleSaysOtherwise) {
+  struct Case {
+    const char* charset;  // nullptr: not set
+    const char* locale;
+    bool utf8;
+  } cases[] = {
+      {"UTF-8", "C", true},        {"utf8", "C", true},        {"CP437", "C.UTF-8", false},
+      {"cp437", "C.UTF-8", false}, {nullptr, "C.UTF-8", true}, {nullptr, "C", false},
+      {"KOI8-R", "C.UTF-8", true},  // a name the door does not know: the locale decides
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.charset ? c.charset : "(unset)") + " " + c.locale);
+    if (c.charset) {
+      setenv("SPLBAY_CHARSET", c.charset, 1);
+    } else {
+      unsetenv("SPLBAY_CHARSET");
+    }
+    setenv("LC_ALL", c.locale, 1);
+    EXPECT_EQ(MakePosixConsole(false)->Utf8(), c.utf8);
+  }
+  unsetenv("SPLBAY_CHARSET");
+  unsetenv("LC_ALL");
+  setlocale(LC_CTYPE, "C");
 }
 
 }  // namespace
