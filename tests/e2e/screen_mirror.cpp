@@ -103,6 +103,9 @@ void RecordMirrorAtPrompts(DoorSession& s) {
     s.console().Settle(0.2, 3);
     testing::AssertionResult same = SameTextArea(s.caller().All(), s.console().All(), true, "");
     std::string verdict = same ? "same" : same.message();
+    // A console told to speak CP437 (SPLBAY_CHARSET) gets the PC's own bytes.
+    if (!same && SameTextArea(s.caller().All(), CallerBytesAsUtf8(s.console().All()), true, ""))
+      verdict = "same (CP437 console)";
     // A caller without ANSI gets no colours at all; the sysop's copy keeps them.
     if (!same && SameTextArea(s.caller().All(), s.console().All(), true, "", false))
       verdict = "same text, other colours" + verdict;
