@@ -54,6 +54,7 @@ struct StartState {
   std::string board_name;
   // The configuration file, open from StartDoor until the door's own lines are read.
   std::unique_ptr<LineSource> config_file;
+  int config_lines_read = 0;  // so a short file can say which line is missing
 };
 
 // The end of the program.
@@ -75,6 +76,9 @@ struct OutputState {
   int16_t screen_row = 0;  // 1..23
   int16_t screen_col = 0;  // 1..80
   bool echo_raw = false;
+  // The caller's cursor sits on row 24, below the text window: a line end there scrolls the
+  // caller's screen. Cleared whenever the caller's cursor is placed.
+  bool caller_below_text = false;
 };
 
 extern SessionRecord session;

@@ -74,8 +74,7 @@ void OpenCatalogue(CatalogueScan& scan, int location) {
   int err = 0;
   scan.source = platform.files->OpenLines(CataloguePath(), err);
   if (!scan.source) {
-    throw DoorError{ErrorNumberForErrno(err), location,
-                    "cannot open " + app.settings.data_dir + "TAPELIST.LST"};
+    throw FileError(err, location, app.settings.data_dir + "TAPELIST.LST");
   }
   scan.line.clear();
   scan.skipped.clear();

@@ -32,14 +32,30 @@ void FillSettings(const std::vector<std::string>& lines) {
   for (size_t i = 0; i < s.batch_lines.size(); ++i) s.batch_lines[i] = lines[7 + i];
 }
 
+// A configuration that ends early says which line it lacks: a file written without the unused
+// line 5 is the usual cause.
+DoorError MissingLine(const std::string& file, int line, int last, int unused) {
+  return DoorError{kErrInputPastEnd, kLocDoorSettings,
+                   file + ": line " + std::to_string(line) +
+                       " missing (the file needs lines 1 to " + std::to_string(last) + "; line " +
+                       std::to_string(unused) + " is read past)"};
+}
+
 }  // namespace
 
 void ReadDoorSettings() {
   if (!kit.start.config_file)
     throw DoorError{kErrBadFileNumber, kLocDoorSettings, "no configuration file open"};
   std::vector<std::string> lines;
-  ReadConfigLine();  // line 5 belongs to nobody
-  for (int i = 0; i < 13; ++i) lines.push_back(ReadConfigLine());
+  // Line 5 (7 after the two GTUSER.BBS lines) belongs to nobody; the door's lines follow it.
+  const int first = kit.start.config_lines_read + 1;
+  for (int i = 0; i < 14; ++i) {
+    std::string line;
+    if (!kit.start.config_file->NextLine(line))
+      throw MissingLine("configuration file", first + i, first + 13, first);
+    ++kit.start.config_lines_read;
+    if (i > 0) lines.push_back(line);
+  }
   CloseConfigFile();
   FillSettings(lines);
 }
@@ -53,12 +69,11 @@ void ReadLocalConfig() {
   }
   int err = 0;
   std::unique_ptr<LineSource> file = platform.files->OpenLines(ResolveDosPath("SPLBAY.CFG"), err);
-  if (!file) throw DoorError{ErrorNumberForErrno(err), kLocDoorSettings, "SPLBAY.CFG"};
+  if (!file) throw FileError(err, kLocDoorSettings, "SPLBAY.CFG");
   std::vector<std::string> lines;
   std::string line;
   for (int n = 1; n <= 18; ++n) {
-    if (!file->NextLine(line))
-      throw DoorError{kErrInputPastEnd, kLocDoorSettings, "SPLBAY.CFG too short"};
+    if (!file->NextLine(line)) throw MissingLine("SPLBAY.CFG", n, 18, 5);
     if (n >= 6) lines.push_back(line);
   }
   FillSettings(lines);

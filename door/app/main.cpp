@@ -94,12 +94,12 @@ int main(int argc, char** argv) {
     try {
       RunDoor();
     } catch (const DoorError& error) {
-      ReportError(error.number, error.location);
+      ReportError(error.number, error.location, error.detail);
     } catch (const std::bad_alloc&) {
-      ReportError(7, 0);  // Out of Memory
-    } catch (const std::exception&) {
+      ReportError(7, 0, "out of memory");
+    } catch (const std::exception& error) {
       // A library routine refused its arguments: what BASIC called an illegal function call.
-      ReportError(5, 0);
+      ReportError(5, 0, error.what());
     }
   } catch (const ProgramEnd& end) {
     exit_code = end.exit_code;

@@ -44,7 +44,7 @@ void ShowNotFound() {
 [[noreturn]] void FailWithLockRemoved(const std::string& lock_path, int err, int location,
                                       const std::string& what) {
   platform.files->Remove(lock_path);
-  throw DoorError{ErrorNumberForErrno(err), location, "cannot write " + what};
+  throw FileError(err, location, what);
 }
 
 }  // namespace
@@ -218,7 +218,7 @@ void RequestRestore() {
     PressEnter();
     return;
   }
-  if (err != 0) throw DoorError{ErrorNumberForErrno(err), kLocLockFile, "cannot create LOCKED."};
+  if (err != 0) throw FileError(err, kLocLockFile, "LOCKED");
 
   const std::string request = app.port_digit + " " + app.file_name + " " + app.tape_path + " " +
                               app.volume_text + " " + app.settings.restore_dir + "\r\n";

@@ -150,8 +150,7 @@ void ShowVolumeFile() {
   std::unique_ptr<LineSource> file =
       platform.files->OpenLines(ResolveDosPath(app.settings.data_dir + app.volume_text), err);
   if (!file) {
-    throw DoorError{ErrorNumberForErrno(err), kLocVolumeFile,
-                    "cannot open " + app.settings.data_dir + app.volume_text};
+    throw FileError(err, kLocVolumeFile, app.settings.data_dir + app.volume_text);
   }
   double page_count = 0;
   ClearScreen(kBlack);

@@ -166,6 +166,7 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
 
   LocalGotoXY(output.screen_row, output.screen_col);
   LocalWrite(o);
+  if (session.ansi) output.caller_below_text = false;
   if (!session.local_mode) SerialSend(beep ? o + "\a" : o);
 
   output.screen_col = static_cast<int16_t>(std::min(80, output.screen_col + plain_len));
@@ -178,6 +179,7 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
 void ClearScreen(int bg) {
   output.screen_row = 1;
   output.screen_col = 1;
+  output.caller_below_text = false;
   if (bg >= 8 && bg <= 15) {
     bg -= 8;
   } else if (bg >= 16 && bg <= 23) {
@@ -191,15 +193,17 @@ void ClearScreen(int bg) {
   if (!session.local_mode) SerialSend(session.ansi ? x : std::string("\f"));
   // The shadow screen follows even while the sysop has the local copy switched off.
   LocalGotoXY(1, 1);
-  LocalWrite(x + "\r\n");
+  LocalWrite(x);
   if (session.screen_display) DrawStatusLine();
 }
 
 void ClearToEol(int row, int col, int bg) {
   if (row < 1 || row > 23 || col < 1 || col > 80) return;
   std::string x = Sequence(15, bg) + "\x1b[0K";
+  // No line end after it: on row 23 one would scroll the sysop's text window where the caller's
+  // screen stays put.
   LocalGotoXY(row, col);
-  LocalWrite(x + "\r\n");
+  LocalWrite(x);
   if (!session.local_mode) {
     DisplayText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
     if (session.ansi) SerialSend(x);
@@ -210,12 +214,19 @@ void ClearToEol(int row, int col, int bg) {
 
 void SendNewLines(int count) {
   if (count < 1) return;
+  // The caller's extra line end below row 23 first moves a 24-row screen onto its last row; each
+  // later one, until the cursor is placed again, scrolls it, and the sysop's 23-row window
+  // scrolls with it.
   for (int i = 0; i < count; ++i) {
     if (!session.local_mode) SerialSend("\r\n");
     LocalWrite("\r\n");
     ++output.screen_row;
     if (output.screen_row > 23) {
-      if (!session.local_mode) SerialSend("\r\n");
+      if (!session.local_mode) {
+        SerialSend("\r\n");
+        if (output.caller_below_text) LocalWrite("\r\n");
+        output.caller_below_text = true;
+      }
       output.screen_row = 23;
     }
   }

@@ -1,5 +1,7 @@
 #include "door/display/error_report.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "door/display/local_screen.h"
@@ -22,7 +24,26 @@ std::string ErrorLogLine(int number, int location, const LocalTime& now) {
          DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now);
 }
 
-void ReportError(int number, int location) {
+std::string ErrorStderrLine(int number, int location, const std::string& detail, int log_err) {
+  std::string line = "splbay: error " + std::to_string(number) + " (" + ErrorMessage(number) +
+                     ") at location " + std::to_string(location);
+  if (!detail.empty()) line += ": " + detail;
+  if (log_err != 0)
+    line += " [SPLBAY.ERR not written: " + std::string(std::strerror(log_err)) + "]";
+  return line;
+}
+
+void LogError(int number, int location, const std::string& detail) {
+  // The log goes to the door's current directory. When it cannot be written (a full disk) the
+  // line on standard error is the only record left, so it says so.
+  int err = platform.files->Append(ResolveDosPath("SPLBAY.ERR"),
+                                   ErrorLogLine(number, location, platform.clock->Now()) + "\r\n");
+  std::string line = ErrorStderrLine(number, location, detail, err) + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+void ReportError(int number, int location, const std::string& detail) {
   // The report is for the sysop; it shows even while the session's local copy is switched off.
   LocalSetWindow(1, 23);
   LocalSetColour(15, 0);
@@ -40,9 +61,7 @@ void ReportError(int number, int location) {
       break;
     platform.clock->WaitForInput(false, true, ms);
   }
-  // The log goes to the door's current directory; an error here is not trapped again.
-  platform.files->Append(ResolveDosPath("SPLBAY.ERR"),
-                         ErrorLogLine(number, location, platform.clock->Now()) + "\r\n");
+  LogError(number, location, detail);
   throw ProgramEnd{kit.exit.exit_code};
 }
 

@@ -9,6 +9,12 @@ std::string ErrorMessage(int number);
 // The SPLBAY.ERR line (without its line end) for an error at the given local time.
 struct LocalTime;
 std::string ErrorLogLine(int number, int location, const LocalTime& now);
-[[noreturn]] void ReportError(int number, int location);
+// The line for the BBS's log (standard error): number, message, location and what the error
+// concerned; `log_err` is the errno of a failed SPLBAY.ERR append, 0 when it was written.
+std::string ErrorStderrLine(int number, int location, const std::string& detail, int log_err);
+// Appends the SPLBAY.ERR line and writes the standard-error line: the record of an error that a
+// sysop finds after the door has gone.
+void LogError(int number, int location, const std::string& detail);
+[[noreturn]] void ReportError(int number, int location, const std::string& detail = "");
 
 }  // namespace splbay

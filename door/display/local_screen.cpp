@@ -15,6 +15,8 @@ LocalScreenState& S() {
   return local_screen;
 }
 
+constexpr int kLastTextRow = 23;
+
 uint16_t Blank(int attribute) {
   return static_cast<uint16_t>((attribute & 0xFF) << 8 | ' ');
 }
@@ -212,6 +214,8 @@ void ContinueEscape(unsigned char ch, std::string& out) {
   }
   if (e.size() > 2 && ch >= 0x40 && ch <= 0x7E) {
     ApplyCsi(e.substr(2, e.size() - 3), static_cast<char>(ch));
+    // ANSI.SYS homes the cursor on a full clear; a VT100 terminal leaves it where it was.
+    if (e == "\x1b[2J") out += "\x1b[H";
     s.pending_escape.clear();
   } else if (e.size() > 40) {  // a runaway sequence changes nothing on the shadow screen
     s.pending_escape.clear();
@@ -248,7 +252,7 @@ bool ApplyControl(unsigned char ch, std::string& out) {
       ClearCells(0, 0, kScreenRows - 1, kScreenCols - 1);
       s.row = 0;
       s.col = 0;
-      out += '\f';
+      out += "\x1b[2J\x1b[H";  // a terminal takes a form feed for a line feed
       return true;
     case 7:
       out += '\a';
@@ -299,6 +303,19 @@ std::string Cup(int row, int col) {
   return buf;
 }
 
+// The terminal row that ends a window whose last shadow row is `bottom` (1-based).
+int TerminalBottom(int bottom) {
+  if (bottom <= kLastTextRow) return bottom;
+  int rows = S().terminal_rows;
+  return std::min(rows, bottom + std::max(0, rows - kScreenRows));
+}
+
+// The cursor's place on the terminal; empty when its row is not shown there.
+std::string CupMapped(int row, int col) {
+  int terminal_row = TerminalRow(row);
+  return terminal_row > 0 ? Cup(terminal_row, col) : std::string();
+}
+
 std::string SgrFor(int attribute) {
   static const char* kFg[8] = {"30", "34", "32", "36", "31", "35", "33", "37"};
   std::string s = "\x1b[0";
@@ -324,7 +341,7 @@ void LocalGotoXY(int row, int col) {
   auto& s = S();
   s.row = std::clamp(row, 1, kScreenRows) - 1;
   s.col = std::clamp(col, 1, kScreenCols) - 1;
-  ToConsole(Cup(s.row + 1, s.col + 1));
+  ToConsole(CupMapped(s.row + 1, s.col + 1));
 }
 
 void LocalSetWindow(int top, int bottom) {
@@ -333,8 +350,9 @@ void LocalSetWindow(int top, int bottom) {
   s.window_bottom = std::clamp(bottom, top, kScreenRows) - 1;
   // Setting the scroll region homes a real terminal's cursor: put it back.
   char buf[48];
-  std::snprintf(buf, sizeof buf, "\x1b[%d;%dr", s.window_top + 1, s.window_bottom + 1);
-  ToTerminal(buf + Cup(s.row + 1, s.col + 1));
+  std::snprintf(buf, sizeof buf, "\x1b[%d;%dr", s.window_top + 1,
+                TerminalBottom(s.window_bottom + 1));
+  ToTerminal(buf + CupMapped(s.row + 1, s.col + 1));
 }
 
 void LocalSetColour(int fg, int bg) {
@@ -353,18 +371,21 @@ void LocalClearWindow() {
   s.row = s.window_top;
   s.col = 0;
   std::string out = SgrFor(s.attribute);
-  for (int r = s.window_top; r <= s.window_bottom; ++r) out += Cup(r + 1, 1) + "\x1b[2K";
-  out += Cup(s.row + 1, 1);
+  for (int r = s.window_top; r <= s.window_bottom; ++r) {
+    if (TerminalRow(r + 1) > 0) out += CupMapped(r + 1, 1) + "\x1b[2K";
+  }
+  out += CupMapped(s.row + 1, 1);
   ToConsole(out, true);
 }
 
 void LocalPutText(int row, int col, std::string_view text, int fg, int bg) {
   if (row < 1 || row > kScreenRows) return;
   int attribute = MakeAttribute(fg, bg);
+  const bool shown = TerminalRow(row) > 0;
   std::string out =
       "\x1b"
       "7" +
-      Cup(row, col) + SgrFor(attribute);
+      CupMapped(row, col) + SgrFor(attribute);
   bool utf8 = Utf8Console();
   int c = col - 1;
   for (unsigned char ch : text) {
@@ -382,7 +403,7 @@ void LocalPutText(int row, int col, std::string_view text, int fg, int bg) {
       "8";
   // The rows of the status line are drawn whether or not the session's copy is shown; callers
   // decide.
-  if (platform.console && platform.console->Present() && platform.console->IsTerminal())
+  if (shown && platform.console && platform.console->Present() && platform.console->IsTerminal())
     platform.console->Write(out);
 }
 
@@ -398,11 +419,61 @@ int LocalCursorCol() {
   return std::min(S().col, kScreenCols - 1) + 1;
 }
 
+void LocalRepaint() {
+  if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal()) return;
+  auto& s = S();
+  bool utf8 = Utf8Console();
+  std::string out = "\x1b[r\x1b[0m\x1b[2J";
+  int current = -1;
+  for (int r = 0; r < kScreenRows; ++r) {
+    int terminal_row = TerminalRow(r + 1);
+    if (terminal_row == 0) continue;
+    out += Cup(terminal_row, 1);
+    // the last cell of the last row would scroll the screen on some terminals
+    int cols = terminal_row >= s.terminal_rows ? kScreenCols - 1 : kScreenCols;
+    for (int c = 0; c < cols; ++c) {
+      uint16_t cell = s.cells[r * kScreenCols + c];
+      int attribute = cell >> 8;
+      if (attribute != current) {
+        out += SgrFor(attribute);
+        current = attribute;
+      }
+      unsigned char ch = static_cast<unsigned char>(cell & 0xFF);
+      out += utf8 ? std::string(Cp437Utf8(ch)) : std::string(1, ch);
+    }
+  }
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "\x1b[%d;%dr", s.window_top + 1,
+                TerminalBottom(s.window_bottom + 1));
+  out += buf + SgrFor(s.attribute) + CupMapped(LocalCursorRow(), LocalCursorCol());
+  out += s.cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
+  platform.console->Write(out);
+}
+
+int TerminalRow(int row) {
+  if (row <= kLastTextRow) return row;
+  int rows = S().terminal_rows;
+  if (rows >= kScreenRows) return row + rows - kScreenRows;
+  if (rows == kScreenRows - 1 && row == kScreenRows - 1) return rows;
+  return 0;  // no room below the text window for this status row
+}
+
+bool LocalCheckResize() {
+  if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal())
+    return false;
+  int rows = platform.console->Rows();
+  if (rows == S().terminal_rows) return false;
+  S().terminal_rows = rows;
+  LocalRepaint();
+  return true;
+}
+
 void LocalScreenStart() {
   auto& s = S();
   s.window_top = 0;
   s.window_bottom = 22;
   if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal()) return;
+  s.terminal_rows = platform.console->Rows();
   platform.console->Write("\x1b[0m\x1b[2J\x1b[1;23r\x1b[H");
 }
 
@@ -451,7 +522,7 @@ CellPosition LocalBackspace() {
   s.cells[r * kScreenCols + c] = Blank(s.attribute);
   s.row = r;
   s.col = c;
-  ToConsole(Cup(r + 1, c + 1) + " " + Cup(r + 1, c + 1));
+  ToConsole(CupMapped(r + 1, c + 1) + " " + CupMapped(r + 1, c + 1));
   return {r + 1, c + 1};
 }
 

@@ -36,6 +36,15 @@ void LocalBeep();
 // Cursor position of the shadow screen, 1-based.
 int LocalCursorRow();
 int LocalCursorCol();
+// Brings the real terminal in line with the shadow screen (after a shell or a terminal reset).
+void LocalRepaint();
+// The terminal may have any height: the text window stays rows 1 to 23, the status rows 24 and
+// 25 of the shadow screen show on its last two rows (25 rows or more), or row 24 alone on its
+// last row (24 rows; row 25 is not shown). Re-lays the terminal when its height has changed;
+// true when it had.
+bool LocalCheckResize();
+// The terminal row that shows a row of the shadow screen; 0 when it is not shown.
+int TerminalRow(int row);
 
 // Screen helpers.
 void DrawBigText(const std::string& text, const std::string& fill, int row, int col, int attribute);
@@ -69,7 +78,8 @@ struct LocalScreenState {
   int attribute = 7;                                    // current attribute for written characters
   int window_top = 0, window_bottom = kScreenRows - 1;  // 0-based, inclusive
   bool cursor_visible = true;
-  std::string pending_escape;  // an escape sequence cut between two writes
+  std::string pending_escape;       // an escape sequence cut between two writes
+  int terminal_rows = kScreenRows;  // the height of the sysop's terminal
 };
 
 // Starts and ends the local screen on the real console (text window, colours, cursor).

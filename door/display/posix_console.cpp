@@ -2,10 +2,14 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +17,27 @@
 
 namespace splbay {
 namespace {
+
+// A resized terminal interrupts the wait for keys, so the door re-lays the screen at once.
+void OnWindowChange(int) {}
+
+// SPLBAY_CHARSET names the terminal's character set when the locale says otherwise; without it
+// the locale's decides.
+bool TerminalSpeaksUtf8() {
+  if (const char* named = std::getenv("SPLBAY_CHARSET"); named != nullptr && *named != '\0') {
+    std::string upper;
+    for (const char* c = named; *c; ++c) {
+      if (*c != '-' && *c != '_')
+        upper += static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    }
+    if (upper == "UTF8") return true;
+    if (upper == "CP437" || upper == "IBM437" || upper == "437") return false;
+  }
+  setlocale(LC_CTYPE, "");
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr &&
+         (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
 
 class PosixConsole : public Console {
  public:
@@ -28,10 +53,13 @@ class PosixConsole : public Console {
       out_ = 1;
       terminal_ = isatty(0) && isatty(1);
     }
-    setlocale(LC_CTYPE, "");
-    const char* codeset = nl_langinfo(CODESET);
-    utf8_ = codeset != nullptr &&
-            (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    utf8_ = TerminalSpeaksUtf8();
+    if (terminal_) {
+      struct sigaction sa {};
+      sa.sa_handler = OnWindowChange;
+      sigemptyset(&sa.sa_mask);
+      sigaction(SIGWINCH, &sa, nullptr);
+    }
     if (terminal_ && tcgetattr(in_, &saved_) == 0) {
       have_saved_ = true;
       Resume();
@@ -46,6 +74,11 @@ class PosixConsole : public Console {
   bool Present() const override { return in_ >= 0; }
   bool IsTerminal() const override { return terminal_; }
   bool Utf8() const override { return utf8_; }
+  int Rows() override {
+    winsize size{};
+    if (!terminal_ || ioctl(out_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0) return 25;
+    return size.ws_row;
+  }
 
   void Write(std::string_view bytes) override {
     if (out_ < 0) return;

@@ -43,7 +43,7 @@ void ShowBoth(std::string_view bytes) {
 std::unique_ptr<LineSource> OpenText(const std::string& path, const std::string& name) {
   int err = 0;
   std::unique_ptr<LineSource> source = platform.files->OpenLines(path, err);
-  if (!source) throw DoorError{ErrorNumberForErrno(err), kLocShowText, "cannot open " + name};
+  if (!source) throw FileError(err, kLocShowText, name);
   return source;
 }
 
@@ -71,7 +71,7 @@ void SendScreenFile(const std::string& name, int pause) {
   int64_t length = 0;
   int err = platform.files->Size(path, length);
   if (err != 0)
-    throw DoorError{ErrorNumberForErrno(err), kLocSendScreen, "cannot open " + dos_name};
+    throw FileError(err, kLocSendScreen, dos_name);
 
   LocalSetWindow(1, 25);
   std::string block;
@@ -81,7 +81,7 @@ void SendScreenFile(const std::string& name, int pause) {
     err = platform.files->ReadAt(path, position, kBlockSize, block);
     if (err != 0) {
       LocalSetWindow(1, 23);
-      throw DoorError{ErrorNumberForErrno(err), kLocSendScreen, "cannot read " + dos_name};
+      throw FileError(err, kLocSendScreen, dos_name);
     }
     if (block.empty()) break;  // the file got shorter while it was shown
     position += static_cast<int64_t>(block.size());

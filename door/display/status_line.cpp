@@ -76,6 +76,7 @@ int PutNodeField() {
 }
 
 void BeginBar() {
+  LocalCheckResize();
   LocalSetWindow(1, kScreenRows);
   LocalShowCursor(false);
   const std::string blanks(kScreenCols, ' ');

@@ -16,7 +16,7 @@ std::vector<std::string> ReadDropLines(const std::string& dos_path, size_t count
                                        int location) {
   int err = 0;
   std::unique_ptr<LineSource> source = platform.files->OpenLines(ResolveDosPath(dos_path), err);
-  if (!source) throw DoorError{ErrorNumberForErrno(err ? err : ENOENT), location, dos_path};
+  if (!source) throw FileError(err ? err : ENOENT, location, dos_path);
   std::vector<std::string> lines(count);
   std::string line;
   for (size_t i = 0; i < count && source->NextLine(line); ++i) lines[i] = trim ? Trim(line) : line;
@@ -30,7 +30,7 @@ void WriteDropLines(const std::string& dos_path, const std::vector<std::string>&
 
 void WriteWholeFile(const std::string& host_path, std::string_view bytes, int location) {
   int err = platform.files->WriteAtomic(host_path, bytes);
-  if (err) throw DoorError{ErrorNumberForErrno(err), location, host_path};
+  if (err) throw FileError(err, location, host_path);
 }
 
 std::string NumberText(int64_t n) {

@@ -25,8 +25,9 @@ constexpr int kPcboardDatLines = 119;
 std::string ReadRecord(const std::string& host_path, int64_t offset, size_t size, int location) {
   std::string bytes;
   int err = platform.files->ReadAt(host_path, offset, size, bytes);
-  if (err) throw DoorError{ErrorNumberForErrno(err), location, host_path};
-  if (bytes.size() < size) throw DoorError{kErrInputPastEnd, location, host_path};
+  if (err) throw FileError(err, location, host_path);
+  if (bytes.size() < size)
+    throw DoorError{kErrInputPastEnd, location, host_path + ": record cut short"};
   return bytes;
 }
 
@@ -129,7 +130,7 @@ void ReadUsersSys() {
   std::string pcboard_sys = ResolveDosPath(SiblingPcboardSysPath());
   int64_t size = 0;
   int err = platform.files->Size(pcboard_sys, size);
-  if (err) throw DoorError{ErrorNumberForErrno(err), kLocUsersSys, pcboard_sys};
+  if (err) throw FileError(err, kLocUsersSys, pcboard_sys);
   if (size < static_cast<int64_t>(kPcboardSysSize)) {
     LocalBeep();
     LocalWrite("Error reading PCBOARD.SYS\r\n", true);
@@ -184,10 +185,11 @@ void ReadPcboardDat() {
   }
   int err = 0;
   std::unique_ptr<LineSource> source = platform.files->OpenLines(ResolveDosPath(path), err);
-  if (!source) throw DoorError{ErrorNumberForErrno(err ? err : ENOENT), kLocPcboardDat, path};
+  if (!source) throw FileError(err ? err : ENOENT, kLocPcboardDat, path);
   std::string line;
   for (int n = 1; n <= kPcboardDatLines; ++n) {
-    if (!source->NextLine(line)) throw DoorError{kErrInputPastEnd, kLocPcboardDat, path};
+    if (!source->NextLine(line))
+      throw DoorError{kErrInputPastEnd, kLocPcboardDat, path + ": fewer than 119 lines"};
     if (n == 29) drop_records.users_file_path = line;
     if (n == 30) drop_records.caller_log_path = line;
   }

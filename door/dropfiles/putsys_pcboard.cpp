@@ -60,7 +60,7 @@ void WriteUsersRecord(const std::string& record, int location) {
   std::string path = ResolveDosPath(drop_records.users_file_path);
   int64_t offset = (static_cast<int64_t>(session.user_record) - 1) * kUsersRecordSize;
   int err = platform.files->WriteAt(path, offset, record);
-  if (err) throw DoorError{ErrorNumberForErrno(err), location, path};
+  if (err) throw FileError(err, location, path);
 }
 
 std::string NewPcboardSysRecord(bool with_language) {
@@ -93,7 +93,7 @@ void WriteFirstRecord(const std::string& dos_path, const std::string& record, in
   std::string path = ResolveDosPath(dos_path);
   std::string bytes;
   int err = platform.files->ReadAll(path, bytes);
-  if (err && err != ENOENT) throw DoorError{ErrorNumberForErrno(err), location, path};
+  if (err && err != ENOENT) throw FileError(err, location, path);
   if (bytes.size() < record.size()) bytes.resize(record.size());
   bytes.replace(0, record.size(), record);
   WriteWholeFile(path, bytes, location);
@@ -173,7 +173,7 @@ void AppendCallerLog() {
     // overwritten, never a whole one.
     int64_t size = 0;
     int err = platform.files->Size(path, size);
-    if (err && err != ENOENT) throw DoorError{ErrorNumberForErrno(err), kLocCallerLog, path};
+    if (err && err != ENOENT) throw FileError(err, kLocCallerLog, path);
     std::string record = CallerLogRecord(text);
     if (err == ENOENT || size % kCallerLogRecordSize == 0) {
       err = platform.files->Append(path, record);
@@ -181,7 +181,7 @@ void AppendCallerLog() {
       int64_t offset = size / kCallerLogRecordSize * kCallerLogRecordSize;
       err = platform.files->WriteAt(path, offset, record);
     }
-    if (err) throw DoorError{ErrorNumberForErrno(err), kLocCallerLog, path};
+    if (err) throw FileError(err, kLocCallerLog, path);
   }
 }
 

@@ -237,6 +237,7 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
 
   for (;;) {
     CheckSessionTime(kit.input.last_activity);
+    LocalCheckResize();  // a resized terminal gets its status rows at its new bottom at once
     RefreshStatusLine(status_drawn);
     const PassKeys keys = TakeKeys();
     const int local = keys.LocalChar();

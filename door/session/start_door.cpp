@@ -6,6 +6,7 @@
 
 #include "door/app/restore_batch.h"
 #include "door/display/display_text.h"
+#include "door/display/error_report.h"
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
 #include "door/display/sys/door_error.h"
@@ -116,6 +117,7 @@ std::optional<std::string> NextConfigLine() {
   if (!kit.start.config_file) return std::nullopt;
   std::string line;
   if (!kit.start.config_file->NextLine(line)) return std::nullopt;
+  ++kit.start.config_lines_read;
   return line;
 }
 
@@ -192,6 +194,11 @@ void ChooseReader() {
     LocalLine("Configuration error!  You must specify the path to one of the following:");
     LocalLine("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
     LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+    LogError(kErrBadFileName, kLocStartDoor,
+             session.drop_file_path +
+                 ": not a drop file the door reads (USERS.SYS, PCBOARD.SYS, "
+                 "DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, "
+                 "GTUSER.BBS, TRIBBS.SYS)");
     DelaySeconds(3);
     throw ProgramEnd{kit.exit.exit_code};
   }
@@ -243,8 +250,7 @@ void StartDoor() {
     std::string host = ResolveDosPath(config_path);
     int err = host.empty() ? ENOENT : 0;
     if (!host.empty()) kit.start.config_file = platform.files->OpenLines(host, err);
-    if (!kit.start.config_file)
-      throw DoorError{ErrorNumberForErrno(err), kLocStartDoor, config_path};
+    if (!kit.start.config_file) throw FileError(err, kLocStartDoor, config_path);
     app.settings.shell_batch = ConfigWantsShellBatch(host);
     std::string line1 = ReadConfigLine();
     kit.start.board_name = Trim(ReadConfigLine());

@@ -20,6 +20,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/e2e/screen_mirror.h"
+
 #ifdef SPLBAY_HAVE_VTERM
 #include <vterm.h>
 #endif
@@ -302,6 +304,10 @@ testing::AssertionResult Terminal::ReadUntil(std::string_view text, double timeo
       size_t end = at + text.size();
       if (consumed) *consumed = buffer_.substr(cursor_, end - cursor_);
       cursor_ = end;
+      if (after_match) {
+        lock.unlock();
+        after_match(text);
+      }
       return testing::AssertionSuccess();
     }
     if (at_end_ || cv_.wait_until(lock, deadline) == std::cv_status::timeout) {
@@ -615,6 +621,7 @@ DoorSession::DoorSession(const SessionSetup& setup) {
   door_.Start(o);
   if (child_in >= 0) close(child_in);
   if (child_out >= 0) close(child_out);
+  if (setup.console == SessionSetup::Console::kPty) RecordMirrorAtPrompts(*this);
 }
 
 DoorSession::~DoorSession() {

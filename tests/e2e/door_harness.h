@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -124,6 +125,8 @@ class Terminal {
   // Closes both ends: for a pty master this hangs the line up.
   void HangUp();
   bool Closed() const { return write_fd_ < 0; }
+  // Called after every successful ReadUntil with the text that arrived (screen comparisons).
+  std::function<void(std::string_view)> after_match;
 
  private:
   void ReaderLoop();

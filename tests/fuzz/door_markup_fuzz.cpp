@@ -45,8 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.erase(std::remove(s.begin(), s.end(), '\a'), s.end());
     return s;
   };
-  std::string sent = without_bells(line.sent);
-  if (without_bells(console.output).find(sent.substr(0, sent.find("\r\n"))) == std::string::npos)
+  // A terminal neither homes on a full clear nor clears on a form feed, as ANSI.SYS and a BBS
+  // terminal do: the console gets the clear with its cursor home instead.
+  auto as_ansi_sys = [](std::string s, bool console_side) {
+    for (size_t at = 0;
+         (at = s.find(console_side ? "\x1b[2J\x1b[H" : "\f", at)) != std::string::npos;)
+      s.replace(at, console_side ? 7 : 1, "\x1b[2J");
+    return s;
+  };
+  std::string sent = as_ansi_sys(without_bells(line.sent), false);
+  if (as_ansi_sys(without_bells(console.output), true).find(sent.substr(0, sent.find("\r\n"))) ==
+      std::string::npos)
     __builtin_trap();
   platform = Platform{};
   return 0;

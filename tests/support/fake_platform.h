@@ -82,6 +82,7 @@ class FakeConsole : public Console {
   bool Present() const override { return present; }
   bool IsTerminal() const override { return terminal; }
   bool Utf8() const override { return utf8; }
+  int Rows() override { return rows; }
   void Write(std::string_view bytes) override { output.append(bytes); }
   int ReadByte(int timeout_ms) override;
   bool InputEnded() const override { return input_ended && keys_.empty(); }
@@ -94,6 +95,7 @@ class FakeConsole : public Console {
   bool terminal = true;
   bool utf8 = false;
   bool input_ended = false;  // the keys typed so far are all there will be
+  int rows = 25;
   std::string output;
   int suspends = 0, resumes = 0;
 

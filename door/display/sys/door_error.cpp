@@ -1,6 +1,7 @@
 #include "door/display/sys/door_error.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include "door/display/sys/error_codes.h"
 
@@ -37,6 +38,14 @@ int ErrorNumberForErrno(int err) {
     default:
       return kErrDeviceIo;
   }
+}
+
+std::string FileFailure(const std::string& name, int err) {
+  return name + ": " + std::strerror(err);
+}
+
+DoorError FileError(int err, int location, const std::string& name) {
+  return DoorError{ErrorNumberForErrno(err), location, FileFailure(name, err)};
 }
 
 }  // namespace splbay

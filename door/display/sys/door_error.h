@@ -20,6 +20,13 @@ struct ProgramEnd {
   int exit_code = 0;
 };
 
+// What a failure concerning a file is about: the file's name and the system's reason
+// ("TAPELIST.LST: No such file or directory").
+std::string FileFailure(const std::string& name, int err);
+// The error for a failed operation on a file: its number from the errno value, the name and reason
+// as its detail.
+DoorError FileError(int err, int location, const std::string& name);
+
 // Maps an errno value to the door's error number (ENOENT -> 53, ENOSPC -> 61, ...).
 int ErrorNumberForErrno(int err);
 

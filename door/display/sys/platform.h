@@ -89,6 +89,7 @@ class Console {
   virtual bool Present() const = 0;     // false: no local console at all
   virtual bool IsTerminal() const = 0;  // false: a pipe or file (scripted local session)
   virtual bool Utf8() const = 0;        // CP437 must be shown through its Unicode equivalents
+  virtual int Rows() { return 25; }     // the terminal's height now (it may be resized)
   virtual void Write(std::string_view bytes) = 0;
   // One byte typed on the keyboard, waiting at most `timeout_ms`; -1 when none.
   virtual int ReadByte(int timeout_ms) = 0;

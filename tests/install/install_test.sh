@@ -1,0 +1,37 @@
+#!/bin/sh
+# Installs the build into a scratch DESTDIR under the default prefix, checks the tree, then runs
+# the installed door on a copy of the installed sample library: a scripted /LOCAL session whose
+# sysop presses Enter at the title and Q at the menu, which must end with exit code 254.
+set -u
+build=$1
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/splbay-install-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+DESTDIR="$scratch/root" cmake --install "$build" --prefix /usr/local >"$scratch/install.log" 2>&1 ||
+  { cat "$scratch/install.log"; fail "cmake --install"; }
+root="$scratch/root/usr/local"
+for f in bin/splbay bin/baymend bin/splbay-shell; do
+  [ -x "$root/$f" ] || fail "$f is not an installed program"
+done
+for f in share/man/man1/splbay.1 share/man/man1/baymend.1 share/man/man1/splbay-shell.1 \
+         share/man/man5/splbay.cfg.5 share/splbay/library/TAPELIST.LST \
+         share/splbay/library/SPLBAY.CFG share/splbay/library/MainG \
+         share/splbay/dropfiles/DOOR.SYS share/splbay/dropfiles/PCBOARD.SYS; do
+  [ -f "$root/$f" ] || fail "$f is missing"
+done
+[ ! -e "$root/bin/shell" ] || fail "the launcher must not be installed as 'shell'"
+
+# The door's current folder is a copy of the sample: the installed one stays untouched.
+cp -R "$root/share/splbay/library" "$scratch/node"
+cd "$scratch/node" || fail "no node folder"
+( sleep 3; printf '\r'; sleep 3; printf 'Q'; sleep 5 ) |
+  env -i PATH=/usr/bin:/bin HOME="$scratch" LANG=C "$root/bin/splbay" /LOCAL \
+    >"$scratch/out" 2>"$scratch/err"
+code=$?
+grep -q 'Menu Command?' "$scratch/out" || fail "no main menu: $(head -c 400 "$scratch/out")"
+[ "$code" -eq 254 ] || fail "the session ended with $code, not 254: $(cat "$scratch/err")"
+[ ! -e SPLBAY.ERR ] || fail "an error was logged: $(cat SPLBAY.ERR)"
+echo "installed tree:"
+(cd "$scratch/root" && find . -type f | sort)
+exit 0

@@ -1,0 +1,14 @@
+#!/bin/sh
+# Every man page renders without a single groff warning.
+groff=$1
+shift
+status=0
+for page in "$@"; do
+  out=$("$groff" -ww -man -z "$page" 2>&1)
+  if [ -n "$out" ] || ! "$groff" -ww -man -z "$page" >/dev/null 2>&1; then
+    echo "$page: $out"
+    status=1
+  fi
+done
+[ $# -gt 0 ] || { echo "no man pages given"; status=1; }
+exit $status
