@@ -2,10 +2,12 @@
 
 #include <array>
 #include <cerrno>
+#include <optional>
 
 #include "door/app/catalogue.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
+#include "door/app/node_lock.h"
 #include "door/app/volume_browser.h"
 #include "door/display/display_text.h"
 #include "door/display/local_screen.h"
@@ -37,13 +39,6 @@ void ShowNotFound() {
   ClearToEol(23, 1, 0);
   DisplayText("(" + app.file_name + " Not Found in Tape Listing)", 14, 0, 0, 0, 23, 1, 0, 1, 0, 1);
   PressEnter();
-}
-
-// A request that cannot be completed must not leave the tape drive locked for every node.
-[[noreturn]] void FailWithLockRemoved(const std::string& lock_path, int err, int location,
-                                      const std::string& what) {
-  platform.files->Remove(lock_path);
-  throw DoorError{ErrorNumberForErrno(err), location, "cannot write " + what};
 }
 
 }  // namespace
@@ -201,70 +196,84 @@ void ConfirmRestore() {
   }
 }
 
-void RequestRestore() {
-  app.port_digit = Trim(app.port_digit);
-  std::string port_redirect;
-  if (app.settings.redirect_to_port == "Y") port_redirect = " > COM" + app.port_digit + " ";
-  ClearScreen(0);
+namespace {
 
-  // Test and creation in one step: of two nodes confirming at once, only one gets the lock.
-  LocalTime now = platform.clock->Now();
-  const std::string lock_path = ResolveDosPath("LOCKED.");
-  int err = platform.files->CreateExclusive(
-      lock_path, "LOCKED ON " + DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + "\r\n");
-  if (err == EEXIST) {
-    ClearToEol(23, 1, 0);
-    ShowNotice("%}  SORRY, THE TAPE DRIVE IS IN USE BY ANOTHER NODE PLEASE TRY LATER} ", kRule67,
-               12);
-    PressEnter();
-    return;
-  }
-  if (err != 0) throw DoorError{ErrorNumberForErrno(err), kLocLockFile, "cannot create LOCKED."};
+void ShowDriveInUse() {
+  ClearToEol(23, 1, 0);
+  ShowNotice("%}  SORRY, THE TAPE DRIVE IS IN USE BY ANOTHER NODE PLEASE TRY LATER} ", kRule67, 12);
+  PressEnter();
+}
 
+void AppendRequestLog() {
   const std::string request = app.port_digit + " " + app.file_name + " " + app.tape_path + " " +
                               app.volume_text + " " + app.settings.restore_dir + "\r\n";
-  err = platform.files->Append(ResolveDosPath("RESTORE.DAT"), request);
-  if (err != 0) FailWithLockRemoved(lock_path, err, kLocRequestLog, "RESTORE.DAT");
+  int err = platform.files->Append(ResolveDosPath("RESTORE.DAT"), request);
+  if (err != 0)
+    throw DoorError{ErrorNumberForErrno(err), kLocRequestLog, "cannot write RESTORE.DAT"};
+}
 
-  if (!FileMissing(app.settings.data_dir + "POST" + app.colour_suffix)) {
-    // Until RESTORE.BAT exists nothing would ever remove the lock: a session that ends at this
-    // pause (hang-up, time used up, inactivity) gives it back on its way out.
-    try {
-      ClearScreen(0);
-      SendScreenFile(app.settings.data_dir + "post" + app.colour_suffix, 0);
-      PressEnter();
-    } catch (const ProgramEnd&) {
-      platform.files->Remove(lock_path);
-      throw;
-    } catch (const DoorError&) {
-      platform.files->Remove(lock_path);
-      throw;
-    }
+// The sysop's notice after the confirmation. The caller has confirmed and the lock is taken: a
+// session that ends at this pause (hang-up, time used up, inactivity) has already written its
+// drop file back, and the request is still carried out. Returns that end, if any.
+std::optional<ProgramEnd> ShowPostScreen() {
+  if (FileMissing(app.settings.data_dir + "POST" + app.colour_suffix)) return std::nullopt;
+  try {
+    ClearScreen(0);
+    SendScreenFile(app.settings.data_dir + "post" + app.colour_suffix, 0);
+    PressEnter();
+  } catch (const ProgramEnd& end) {
+    return end;
   }
+  return std::nullopt;
+}
 
+void WriteRestoreBatch(const std::string& port_redirect) {
   const auto& cfg = app.settings.batch_lines;
   const std::string restore_command = "TAPE RESTORE " + app.tape_path + " " +
                                       app.settings.restore_dir + " /V=" + app.volume_text +
                                       port_redirect;
   const std::array<std::string, 6> batch = {cfg[0], cfg[1], restore_command,
                                             cfg[3], cfg[4], cfg[5]};
-  err = platform.files->WriteAtomic(ResolveDosPath("RESTORE.BAT"),
-                                    JoinDosLines(batch.data(), batch.size()));
-  if (err != 0) FailWithLockRemoved(lock_path, err, kLocBatchFile, "RESTORE.BAT");
-  // The request is complete: from here on even a lost carrier ends with 255, so the BBS runs
-  // RESTORE.BAT (whose own lines take the lock away again).
-  SetExitCode(255);
+  int err = platform.files->WriteAtomic(ResolveDosPath("RESTORE.BAT"),
+                                        JoinDosLines(batch.data(), batch.size()));
+  if (err != 0)
+    throw DoorError{ErrorNumberForErrno(err), kLocBatchFile, "cannot write RESTORE.BAT"};
+}
 
+// For the sysop, on the local screen only.
+void ShowRequestLocally() {
   ClearScreen(0);
-  now = platform.clock->Now();
+  LocalTime now = platform.clock->Now();
   LocalPutText(10, 20, "Start Time (" + TimeHHMMSS(now) + ") on (" + DateMMDDYYYY(now) + ")", 15,
                0);
   LocalPutText(11, 20, "USER: " + session.caller_name, 15, 0);
   LocalPutText(12, 20, "FILE: " + app.file_name, 15, 0);
   LocalPutText(13, 20, "VOLU: " + app.volume_text, 15, 0);
   LocalPutText(14, 20, "PORT: " + app.port_digit, 15, 0);
+}
 
+}  // namespace
+
+void RequestRestore() {
+  app.port_digit = Trim(app.port_digit);
+  std::string port_redirect;
+  if (app.settings.redirect_to_port == "Y") port_redirect = " > COM" + app.port_digit + " ";
+  ClearScreen(0);
+
+  NodeLock lock;
+  if (!lock.Take(kLocLockFile)) {
+    ShowDriveInUse();
+    return;
+  }
+  AppendRequestLog();
+  std::optional<ProgramEnd> ended = ShowPostScreen();
+  WriteRestoreBatch(port_redirect);
+  // The request is complete: RESTORE.BAT's own lines take the lock away again, and from here on
+  // every way out ends with 255, so that the BBS runs it.
+  lock.HandOver();
   SetExitCode(255);
+  ShowRequestLocally();
+  if (ended) throw ProgramEnd{kit.exit_code};
   ExitDoor("N");
 }
 

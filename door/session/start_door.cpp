@@ -235,6 +235,7 @@ void StartDoor() {
     ReplaceToken(path, upper, "%WCNODEID%", Env("WCNODEID"));
     session.drop_file_path = path;
     ChooseReader();
+    RemoveStaleDropCopies();
   }
 
   if (session.first_name.empty()) {
