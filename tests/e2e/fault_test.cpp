@@ -139,9 +139,14 @@ TEST(DropFileFaults, CopiesLeftByAKilledDoorAreRemovedAtStartUp) {
   EXPECT_EQ(s.WaitExit(10).code, 254);
 }
 
+std::string LibraryCatalogue() {
+  return "************Volume # 1\r\n************ 5,000\r\n"
+         "README.TXT           1,234  03-14-93   12:00a    \\DOCS\\\r\n";
+}
+
 TEST(TextFileFaults, CatalogueWithoutLineEndsIsSearchedInBoundedMemory) {
-  // 300 MB without a line end (a damaged or wrong file): the search reads it through with the
-  // door's memory flat, and reports nothing found.
+  // 300 MB without a line end (a damaged or wrong file) before a real volume: the search reads
+  // through it with the door's memory flat, and still finds the file behind it.
   const size_t kBytes = std::getenv("SPLBAY_BIG_CATALOGUE_MB")
                             ? std::strtoul(std::getenv("SPLBAY_BIG_CATALOGUE_MB"), nullptr, 10)
                                   << 20
@@ -157,6 +162,7 @@ TEST(TextFileFaults, CatalogueWithoutLineEndsIsSearchedInBoundedMemory) {
     std::ofstream out(shared.Path("TAPELIST.LST"), std::ios::binary);
     std::string chunk(1 << 20, 'A');
     for (size_t done = 0; done < kBytes; done += chunk.size()) out << chunk;
+    out << "\r\n" << LibraryCatalogue();
   }
   setup.shared_dir = shared.dir();
   DoorSession s(setup);
@@ -168,7 +174,10 @@ TEST(TextFileFaults, CatalogueWithoutLineEndsIsSearchedInBoundedMemory) {
   console.Type("L");
   ASSERT_TRUE(console.ReadUntil("to Quit) "));
   console.Type("README\r");
-  ASSERT_TRUE(console.ReadUntil("Not Found", 60));
+  std::string found;
+  ASSERT_TRUE(console.ReadUntil("Restore) ", 60, &found));
+  EXPECT_NE(found.find("README.TXT"), std::string::npos) << Escaped(found);
+  EXPECT_NE(found.find(" VOLUME# "), std::string::npos) << Escaped(found);
   double search_s =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   console.Type("\r");
@@ -188,11 +197,6 @@ TEST(TextFileFaults, CatalogueWithoutLineEndsIsSearchedInBoundedMemory) {
 }
 
 // ---- restore requests -------------------------------------------------------------------------
-
-std::string LibraryCatalogue() {
-  return "************Volume # 1\r\n************ 5,000\r\n"
-         "README.TXT           1,234  03-14-93   12:00a    \\DOCS\\\r\n";
-}
 
 SessionSetup RestoreSetup() {
   SessionSetup setup = DoorSysSetup();

@@ -36,7 +36,9 @@ TEST(BaymendSync, WorkFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
   WriteFile(dir / "TAPELIST.LST", Lines({"README.TXT  1,234", "", "NOTES.TXT   512"}));
   const std::string script = (dir / "traced.sh").string();
   WriteFile(script,
-            "#!/bin/sh\nexec strace -f -y -o trace.log "
+            "#!/bin/sh\n"
+            "export ASAN_OPTIONS=detect_leaks=0\n"  // no leak check under ptrace
+            "exec strace -f -y -o trace.log "
             "-e trace=fsync,fdatasync,rename,renameat,renameat2 " BAYMEND_PROGRAM "\n");
   ::chmod(script.c_str(), 0755);
   ProgramRun run = RunProgramIn(script, dir.path());

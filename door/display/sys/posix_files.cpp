@@ -4,6 +4,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -255,7 +257,9 @@ class PosixFileSystem : public FileSystem {
     std::vector<DirEntry> entries;
     if (int err = ListDir(DirOf(target), entries)) return err;
     for (const DirEntry& e : entries) {
-      if (e.name.size() != prefix.size() + kCopyRandomChars || !e.name.starts_with(prefix))
+      if (e.name.size() != prefix.size() + kCopyRandomChars || !e.name.starts_with(prefix) ||
+          !std::all_of(e.name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), e.name.end(),
+                       [](unsigned char c) { return std::isalnum(c); }))
         continue;
       const std::string copy = InDirOf(target, e.name);
       struct stat st {};

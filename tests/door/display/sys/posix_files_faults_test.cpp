@@ -124,6 +124,7 @@ TEST_F(PosixFileFaultsTest, StaleCopiesOfTheFileAreRemovedAndNothingElse) {
   Put("node/.DOOR.SYS.splbay-Zz9Yy8", "");
   const std::vector<std::string> others = {
       ".DOOR.SYS.splbay-toolong7",  // not a name the door makes
+      ".DOOR.SYS.splbay-a.b-cd",    // nor this: the six are letters and digits
       ".DOOR.SYS.abcdef",           // someone else's temporary file
       ".USERS.SYS.splbay-a1B2c3",   // another drop file's copy
       "DOOR.SYS.splbay-a1B2c3",
