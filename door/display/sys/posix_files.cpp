@@ -241,10 +241,17 @@ class PosixFileSystem : public FileSystem {
     if (err == 0 && fchmod(fd.get(), mode) != 0) err = errno;
     if (err == 0 && fsync(fd.get()) != 0) err = errno;
     if (err == 0 && close(fd.release()) != 0) err = errno;
-    if (err == 0 && rename(tmp.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
       unlink(tmp.c_str());
       return err;
+    }
+    if (rename(tmp.c_str(), target.c_str()) != 0) {
+      err = errno;
+      unlink(tmp.c_str());
+      // A replacement the folder does not let take the file's place (a sticky folder and another
+      // owner's file, a file mounted in place): the file itself is still writable.
+      bool refused = err == EACCES || err == EPERM || err == EBUSY || err == EXDEV;
+      return refused && exists ? RewriteInPlace(target, bytes) : err;
     }
     SyncDir(dir);
     return 0;

@@ -1,6 +1,7 @@
 // The write-back against what a BBS machine really holds: linked drop files, read-only node
 // folders, write-protected files and the copies a killed door leaves behind.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,20 @@ TEST_F(PosixFileFaultsTest, ReadOnlyFolderGetsTheFileRewrittenInPlace) {
   EXPECT_EQ(files_->WriteAtomic(Path("node/RESTORE.BAT"), "x"), EACCES);
 }
 
+TEST_F(PosixFileFaultsTest, FileMountedInPlaceIsRewrittenInPlace) {
+  // A drop file handed in as a bind mount (a container's node file) cannot be renamed over.
+  Put("BBS.SYS", std::string(200, 'o'));
+  Put("DOOR.SYS", "placeholder");
+  if (mount(Path("BBS.SYS").c_str(), Path("DOOR.SYS").c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "no bind mounts here";
+  int err = files_->WriteAtomic(Path("DOOR.SYS"), "new\r\n");
+  umount2(Path("DOOR.SYS").c_str(), MNT_DETACH);
+  EXPECT_EQ(err, 0);
+  EXPECT_EQ(Get("BBS.SYS"), "new\r\n");
+  EXPECT_EQ(Get("DOOR.SYS"), "placeholder");
+  EXPECT_EQ(Names(""), (std::vector<std::string>{"BBS.SYS", "DOOR.SYS"}));
+}
+
 TEST_F(PosixFileFaultsTest, WriteProtectedFileIsLeftAlone) {
   struct Case {
     const char* label;
@@ -147,9 +162,8 @@ TEST_F(PosixFileFaultsTest, StaleCopiesOfTheFileAreRemovedAndNothingElse) {
   EXPECT_EQ(Names("shared"), std::vector<std::string>{"DOOR.SYS"});
 }
 
-TEST_F(PosixFileFaultsTest, InterruptedRewriteLeavesOnlyARecognisableCopy) {
-  // A rewrite whose rename fails (the target turned into a folder) cleans up after itself; the
-  // copies the door makes carry its mark, so a killed door's copy is found by the next start.
+TEST_F(PosixFileFaultsTest, FailedRenameLeavesNoCopyBehind) {
+  // A rewrite whose rename fails (the target turned into a folder) cleans up after itself.
   fs::create_directories(Path("node/DOOR.SYS"));
   EXPECT_NE(files_->WriteAtomic(Path("node/DOOR.SYS"), "x"), 0);
   EXPECT_EQ(Names("node"), std::vector<std::string>{"DOOR.SYS"});
