@@ -43,9 +43,10 @@ inline std::string FuzzBytes(const uint8_t* data, size_t size) {
   return std::string(reinterpret_cast<const char*>(data), size);
 }
 
-// The files after a write-back, and where two such sets first differ (empty when equal).
-inline std::string FirstDifference(const std::map<std::string, std::string>& a,
-                                   const std::map<std::string, std::string>& b) {
+// The files after a write-back (host path -> bytes), and where two such sets first differ (empty
+// when equal).
+using FileSet = std::map<std::string, std::string>;
+inline std::string FirstDifference(const FileSet& a, const FileSet& b) {
   for (const auto& [path, bytes] : a) {
     auto it = b.find(path);
     if (it == b.end()) return path + ": missing the second time";
@@ -82,7 +83,6 @@ inline void BlankLine(std::string& text, size_t n) {
 // a session started from it returns the caller to the BBS unchanged. Last comes a goodbye
 // write-back, for the caller log and the goodbye records.
 // `mask` blanks what a format legitimately changes on every write-back, in both sets of files.
-using FileSet = std::map<std::string, std::string>;
 template <typename Reader, typename Mask = void (*)(FileSet&)>
 void FuzzReadAndWriteBack(
     FuzzPlatform& fake, Reader reader, Mask mask = [](FileSet&) {}) {
