@@ -53,7 +53,18 @@ inline std::string FirstDifference(const FileSet& a, const FileSet& b) {
     if (it->second == bytes) continue;
     size_t at = 0;
     while (at < bytes.size() && at < it->second.size() && bytes[at] == it->second[at]) ++at;
-    return path + ": differs at byte " + std::to_string(at);
+    auto around = [at](const std::string& text) {
+      std::string shown;
+      for (size_t i = at > 16 ? at - 16 : 0; i < text.size() && i < at + 16; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        shown += c >= 32 && c < 127 ? std::string(1, static_cast<char>(c)) : std::string(hex);
+      }
+      return shown;
+    };
+    return path + ": differs at byte " + std::to_string(at) + ": first \"" + around(bytes) +
+           "\", then \"" + around(it->second) + "\"";
   }
   for (const auto& [path, bytes] : b)
     if (!a.count(path)) return path + ": new the second time";
@@ -63,6 +74,18 @@ inline std::string FirstDifference(const FileSet& a, const FileSet& b) {
 inline void FuzzFail(const std::string& why) {
   std::fprintf(stderr, "round trip broken: %s\n", why.c_str());
   std::abort();
+}
+
+// Text line `n` (from 1) of a CR LF file; empty when it has none.
+inline std::string LineOf(const std::string& text, size_t n) {
+  size_t start = 0;
+  for (size_t i = 1; i < n; ++i) {
+    start = text.find("\r\n", start);
+    if (start == std::string::npos) return "";
+    start += 2;
+  }
+  size_t end = text.find("\r\n", start);
+  return end == std::string::npos ? "" : text.substr(start, end - start);
 }
 
 // Blanks text line `n` (from 1) of a CR LF file, if it has one.
