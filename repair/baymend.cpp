@@ -113,6 +113,11 @@ void WriteWholeFile(const std::filesystem::path& path, std::string_view contents
     }
     contents.remove_prefix(static_cast<std::size_t>(put));
   }
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    int sync_error = errno;
+    ::close(fd);
+    throw RepairError{ErrorNumberOf(sync_error, kDiskFull)};
+  }
   if (::close(fd) != 0) ThrowSystemError(kDiskFull);
 }
 
@@ -128,13 +133,29 @@ bool LinkUnsupported(int system_error) {
          system_error == EMLINK || system_error == ENOSYS;
 }
 
+// Puts a file's (or a folder's) content on the disk before anything depends
+// on it being there.
+void SyncToDisk(const std::filesystem::path& path, int fallback) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowSystemError(fallback);
+  if (::fsync(fd) != 0 && errno != EINVAL) {
+    int sync_error = errno;
+    ::close(fd);
+    throw RepairError{ErrorNumberOf(sync_error, fallback)};
+  }
+  ::close(fd);
+}
+
 // The old listing gets its second name before the new catalogue takes the
 // first one, and the new catalogue arrives in a single rename: a door that
 // opens TAPELIST.LST at any moment of the finish finds either the old
-// listing or the new catalogue, never nothing.
+// listing or the new catalogue, never nothing. The new catalogue is on the
+// disk before the rename, and the rename after the folder is flushed, so a
+// power cut cannot leave an empty catalogue behind the new name.
 void Finish(const WorkFiles& files, std::ofstream& catalogue, std::string_view listing) {
   catalogue.close();
   if (catalogue.fail()) ThrowSystemError(kDiskFull);
+  SyncToDisk(files.work, kDiskFull);
 
   if (::unlink(files.old.c_str()) != 0 && errno != ENOENT) ThrowSystemError(kAccessError);
   if (::link(files.listing.c_str(), files.old.c_str()) != 0) {
@@ -142,6 +163,7 @@ void Finish(const WorkFiles& files, std::ofstream& catalogue, std::string_view l
     WriteWholeFile(files.old, listing);
   }
   if (::rename(files.work.c_str(), files.listing.c_str()) != 0) ThrowSystemError(kAccessError);
+  SyncToDisk(files.listing.parent_path().empty() ? "." : files.listing.parent_path(), kDeviceError);
 }
 
 enum class Phase { kOpen, kConvert, kFinish, kDone };

@@ -19,6 +19,7 @@ dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || need+=(libclang-rt-14-dev)
 command -v bsdtar >/dev/null || need+=(libarchive-tools)
 command -v cpio >/dev/null || need+=(cpio)
 command -v zip >/dev/null || need+=(zip)
+command -v strace >/dev/null || need+=(strace)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages: ${need[*]} (run this script as root to install them)" >&2
@@ -40,15 +41,18 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 if command -v clang++ >/dev/null; then
-  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPLBAY_FUZZ=ON >/dev/null
-  ninja -C build-fuzz -j"$jobs" $(ninja -C build-fuzz -t targets all | grep -o '^[a-z_]*_fuzz:' | tr -d ':' | sort -u) 
-  for f in $(ls build-fuzz/tests/fuzz/*_fuzz build-fuzz/repair/*_fuzz build-fuzz/tape/*_fuzz 2>/dev/null); do
+  # Every libFuzzer target (tests/fuzz) for 10 seconds over its corpus; scripts/fuzz.sh runs the
+  # long campaigns and merges what they find.
+  CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSPLBAY_FUZZ=ON >/dev/null
+  ninja -C build-fuzz -j"$jobs" fuzzers
+  for f in build-fuzz/tests/fuzz/*_fuzz; do
     name=$(basename "$f" _fuzz)
     corpus=tests/fuzz/corpus/$name
     [ -d "$corpus" ] || continue
     echo "fuzzing $name for 10 seconds"
     work=$(mktemp -d)
-    "$f" -max_total_time=10 "$work" "$corpus" >/dev/null 2>"build-fuzz/$name.log" || { cat "build-fuzz/$name.log"; exit 1; }
+    "$f" -max_total_time=10 -timeout=10 -artifact_prefix="build-fuzz/$name-" "$work" "$corpus" \
+      >/dev/null 2>"build-fuzz/$name.log" || { cat "build-fuzz/$name.log"; exit 1; }
     rm -rf "$work"
   done
 fi

@@ -1,11 +1,12 @@
 #include "door/app/restore_request.h"
 
-#include <array>
 #include <cerrno>
+#include <optional>
 
 #include "door/app/catalogue.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
+#include "door/app/node_lock.h"
 #include "door/app/restore_batch.h"
 #include "door/app/volume_browser.h"
 #include "door/display/display_text.h"
@@ -13,20 +14,15 @@
 #include "door/display/screen_files.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
+#include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
-#include "door/display/sys/text_lines.h"
+#include "door/display/text_shapes.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
 #include "door/state.h"
 
 namespace splbay {
 namespace {
-
-constexpr int kLocFindFile = 161;
-constexpr int kLocVolumeSpace = 162;
-constexpr int kLocLockFile = 163;
-constexpr int kLocRequestLog = 164;
-constexpr int kLocBatchFile = 165;
 
 // A name with a directory or a drive in it can never be a catalogue name, and must not be looked
 // for anywhere outside restore_dir.
@@ -35,26 +31,18 @@ bool HasPathPart(const std::string& name) {
 }
 
 void ShowNotFound() {
-  ClearToEol(23, 1, 0);
-  DisplayText("(" + app.file_name + " Not Found in Tape Listing)", 14, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+  ClearToEol(kPromptRow, 1, kBlack);
+  ShowCentredMessage("(" + app.file_name + " Not Found in Tape Listing)", kYellow);
   PressEnter();
-}
-
-// A request that cannot be completed must not leave the tape drive locked for every node.
-[[noreturn]] void FailWithLockRemoved(const std::string& lock_path, int err, int location,
-                                      const std::string& what) {
-  platform.files->Remove(lock_path);
-  throw FileError(err, location, what);
 }
 
 }  // namespace
 
 void RestorePrompt() {
   for (;;) {
-    ClearToEol(23, 1, 0);
-    DisplayText("( `" + app.prompt_word + "`Restore or `<ENTER>` to Quit ) > ", 12, 0, 0, 0, 23, 1,
-                0, 0, 0, 1);
-    GetInput(13, 240, 14, 0, 1, "", 0, 0, 0, 0, 1);
+    ClearToEol(kPromptRow, 1, kBlack);
+    ShowPrompt("( `" + app.prompt_word + "`Restore or `<ENTER>` to Quit ) > ", kBrightRed);
+    GetInput(13, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 1);
     NormaliseAnswer();
     if (kit.input.input_text.empty()) return;
     if (app.settings.restore_mode == "V") {
@@ -63,10 +51,10 @@ void RestorePrompt() {
     }
     app.file_name = kit.input.input_text;
     if (app.file_name.find_first_of("?*") == std::string::npos) break;
-    ClearToEol(23, 1, 0);
-    DisplayText("(Sorry no ^wild card^ characters!!)", 14, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    ClearToEol(kPromptRow, 1, kBlack);
+    ShowCentredMessage("(Sorry no ^wild card^ characters!!)", kYellow);
     PressEnter();
-    ClearToEol(23, 1, 0);
+    ClearToEol(kPromptRow, 1, kBlack);
   }
   if (HasPathPart(app.file_name)) {
     app.tape_path.clear();
@@ -107,7 +95,7 @@ void WholeVolumeRestore(const std::string& answer) {
 
 bool FindFileForRestore() {
   if (!FileMissing(app.settings.restore_dir + app.file_name)) {
-    ClearToEol(23, 1, 0);
+    ClearToEol(kPromptRow, 1, kBlack);
     ShowNotice("    %} File Exists on Hard Drive!, Exit door and try a download}      ", kRule67,
                12);
     PressEnter();
@@ -116,16 +104,15 @@ bool FindFileForRestore() {
   std::string progress_dots;
   app.tape_path.clear();
   CatalogueScan scan;
-  OpenCatalogue(scan, kLocFindFile);
+  OpenCatalogue(scan, kLocRestoreFindFile);
   bool found = false;
   while (NextCatalogueLine(scan)) {
     if (IsVolumeHeader(scan.line)) {
       SkipCatalogueLine(scan);
       app.volume_text = VolumeNumberOf(scan.line);
-      ClearToEol(23, 1, 0);
+      ClearToEol(kPromptRow, 1, kBlack);
       progress_dots += ".";
-      DisplayText("Checking For " + app.file_name + " Please Wait " + progress_dots, 14, 0, 0, 0,
-                  23, 1, 0, 0, 0, 1);
+      ShowPrompt("Checking For " + app.file_name + " Please Wait " + progress_dots, kYellow);
       IsVolumeLockedOut();
     }
     if (app.locked || TrimRight(Columns(scan.line, 1, 12)) != app.file_name) continue;
@@ -133,7 +120,7 @@ bool FindFileForRestore() {
     app.file_size = SizeOf(TrimLeft(Columns(scan.line, 13, 14)));
     app.free_bytes = DiskFreeBytes(app.settings.restore_drive);
     if (app.file_size >= app.free_bytes) {
-      ClearToEol(23, 1, 0);
+      ClearToEol(kPromptRow, 1, kBlack);
       ShowNotice("%}  Not enough Hard Disk bytes left to restore " + app.file_name +
                      " Please Tell The Sysop   }    ",
                  kRule80, 12);
@@ -147,7 +134,7 @@ bool FindFileForRestore() {
   }
   app.locked = false;
   if (found && app.bytes_allowed_known && app.file_size > app.bytes_allowed) {
-    ClearToEol(23, 1, 0);
+    ClearToEol(kPromptRow, 1, kBlack);
     ShowNotice("%}You have " + NumberString(app.bytes_allowed) +
                    " bytes available. Not enough to restore " + app.file_name,
                kRule80, 12);
@@ -162,7 +149,7 @@ bool FindFileForRestore() {
 bool CheckVolumeSpace() {
   std::string collected;
   CatalogueScan scan;
-  OpenCatalogue(scan, kLocVolumeSpace);
+  OpenCatalogue(scan, kLocRestoreVolumeSpace);
   while (NextCatalogueLine(scan)) {
     if (!IsVolumeHeader(scan.line) || VolumeNumberOf(scan.line) != app.volume_text) continue;
     SkipCatalogueLine(scan);
@@ -185,14 +172,14 @@ bool CheckVolumeSpace() {
 
 void ConfirmRestore() {
   ClearToEol(22, 1, 0);
-  ClearToEol(23, 1, 0);
+  ClearToEol(kPromptRow, 1, kBlack);
   for (;;) {
     DisplayText(kRule67, 4, 3, 0, 0, 21, 1, 0, 1, 0, 1);
     DisplayText(
         "        Restore " + app.file_name + " Of Volume #" + app.volume_text + " (Y/N) >      ",
         14, 0, 0, 0, 22, 1, 0, 1, 0, 1);
     DisplayText(kRule67, 4, 3, 0, 0, 23, 1, 0, 1, 0, 1);
-    GetInput(1, 240, 14, 0, 1, "", 0, 0, 0, 0, 0);
+    GetInput(1, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 0);
     NormaliseAnswer();
     if (kit.input.input_text == "Y") {
       RequestRestore();
@@ -202,63 +189,75 @@ void ConfirmRestore() {
   }
 }
 
-void RequestRestore() {
-  app.port_digit = Trim(app.port_digit);
-  ClearScreen(0);
+namespace {
 
-  // Test and creation in one step: of two nodes confirming at once, only one gets the lock.
-  LocalTime now = platform.clock->Now();
-  const std::string lock_path = ResolveDosPath("LOCKED.");
-  int err = platform.files->CreateExclusive(
-      lock_path, "LOCKED ON " + DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + "\r\n");
-  if (err == EEXIST) {
-    ClearToEol(23, 1, 0);
-    ShowNotice("%}  SORRY, THE TAPE DRIVE IS IN USE BY ANOTHER NODE PLEASE TRY LATER} ", kRule67,
-               12);
-    PressEnter();
-    return;
-  }
-  if (err != 0) throw FileError(err, kLocLockFile, "LOCKED");
+void ShowDriveInUse() {
+  ClearToEol(kPromptRow, 1, kBlack);
+  ShowNotice("%}  SORRY, THE TAPE DRIVE IS IN USE BY ANOTHER NODE PLEASE TRY LATER} ", kRule67, 12);
+  PressEnter();
+}
 
+void AppendRequestLog() {
   const std::string request = app.port_digit + " " + app.file_name + " " + app.tape_path + " " +
                               app.volume_text + " " + app.settings.restore_dir + "\r\n";
-  err = platform.files->Append(ResolveDosPath("RESTORE.DAT"), request);
-  if (err != 0) FailWithLockRemoved(lock_path, err, kLocRequestLog, "RESTORE.DAT");
+  int err = platform.files->Append(ResolveDosPath("RESTORE.DAT"), request);
+  if (err != 0) throw FileError(err, kLocRestoreRequestLog, "RESTORE.DAT");
+}
 
-  if (!FileMissing(app.settings.data_dir + "POST" + app.colour_suffix)) {
-    // Until RESTORE.BAT exists nothing would ever remove the lock: a session that ends at this
-    // pause (hang-up, time used up, inactivity) gives it back on its way out.
-    try {
-      ClearScreen(0);
-      SendScreenFile(app.settings.data_dir + "post" + app.colour_suffix, 0);
-      PressEnter();
-    } catch (const ProgramEnd&) {
-      platform.files->Remove(lock_path);
-      throw;
-    } catch (const DoorError&) {
-      platform.files->Remove(lock_path);
-      throw;
-    }
+// The sysop's notice after the confirmation. The caller has confirmed and the lock is taken: a
+// session that ends at this pause (hang-up, time used up, inactivity) has already written its
+// drop file back, and the request is still carried out. Returns that end, if any.
+std::optional<ProgramEnd> ShowPostScreen() {
+  if (FileMissing(app.settings.data_dir + "POST" + app.colour_suffix)) return std::nullopt;
+  try {
+    ClearScreen(0);
+    SendScreenFile(app.settings.data_dir + "post" + app.colour_suffix, 0);
+    PressEnter();
+  } catch (const ProgramEnd& end) {
+    return end;
   }
+  return std::nullopt;
+}
 
-  err = platform.files->WriteAtomic(ResolveDosPath("RESTORE.BAT"),
-                                    RestoreBatchText(CurrentRestoreBatch()));
-  if (err != 0) FailWithLockRemoved(lock_path, err, kLocBatchFile, "RESTORE.BAT");
-  // The request is complete: from here on even a lost carrier ends with 255, so the BBS runs
-  // RESTORE.BAT (whose own lines take the lock away again).
-  SetExitCode(255);
+void WriteRestoreBatch() {
+  int err = platform.files->WriteAtomic(ResolveDosPath("RESTORE.BAT"),
+                                        RestoreBatchText(CurrentRestoreBatch()));
+  if (err != 0) throw FileError(err, kLocRestoreBatchFile, "RESTORE.BAT");
+}
 
+// For the sysop, on the local screen only.
+void ShowRequestLocally() {
   ClearScreen(0);
-  now = platform.clock->Now();
+  LocalTime now = platform.clock->Now();
   LocalPutText(10, 20, "Start Time (" + TimeHHMMSS(now) + ") on (" + DateMMDDYYYY(now) + ")", 15,
                0);
   LocalPutText(11, 20, "USER: " + session.caller_name, 15, 0);
   LocalPutText(12, 20, "FILE: " + app.file_name, 15, 0);
   LocalPutText(13, 20, "VOLU: " + app.volume_text, 15, 0);
   LocalPutText(14, 20, "PORT: " + app.port_digit, 15, 0);
+}
 
-  SetExitCode(255);
-  ExitDoor("N");
+}  // namespace
+
+void RequestRestore() {
+  app.port_digit = Trim(app.port_digit);
+  ClearScreen(0);
+
+  NodeLock lock;
+  if (!lock.Take(kLocRestoreLockFile)) {
+    ShowDriveInUse();
+    return;
+  }
+  AppendRequestLog();
+  std::optional<ProgramEnd> ended = ShowPostScreen();
+  WriteRestoreBatch();
+  // The request is complete: RESTORE.BAT's own lines take the lock away again, and from here on
+  // every way out ends with 255, so that the BBS runs it.
+  lock.HandOver();
+  SetExitCode(kExitRestoreRequested);
+  ShowRequestLocally();
+  if (ended) throw ProgramEnd{kit.exit.exit_code};
+  ExitDoor(kExitSilent);
 }
 
 }  // namespace splbay

@@ -55,6 +55,9 @@ void WriteUserinfoDat();
 void WriteDorinfoDef();
 void WriteSfdoorsDat();
 void WriteTribbsSys();
+// Removes the temporary copies of this session's drop files that a door killed during its
+// write-back left behind (each may hold the caller's password).
+void RemoveStaleDropCopies();
 // Appends the four goodbye records to PCBoard's caller log of this node.
 void AppendCallerLog();
 

@@ -6,6 +6,7 @@
 
 #include "door/display/colours.h"
 #include "door/display/local_screen.h"
+#include "door/display/sys/dos_path.h"
 #include "door/display/sys/helpers.h"
 #include "door/dropfiles/drop_files.h"
 #include "door/dropfiles/drop_io.h"
@@ -67,6 +68,15 @@ void WriteDropFile() {
       ShowWriteError();
       break;
   }
+}
+
+void RemoveStaleDropCopies() {
+  if (session.drop_file_path.empty()) return;
+  // A copy that cannot be removed now stays for the next session of this node to try again;
+  // it never stands in for the drop file.
+  platform.files->RemoveStaleCopies(ResolveDosPath(session.drop_file_path));
+  if (session.drop_kind == kDropUsersSys)
+    platform.files->RemoveStaleCopies(ResolveDosPath(SiblingPcboardSysPath()));
 }
 
 namespace {

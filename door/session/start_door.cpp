@@ -271,6 +271,7 @@ void StartDoor() {
     session.drop_file_path = path;
     ChooseReader();
     if (kit.start.handle >= 0) kit.line.handle = kit.start.handle;
+    RemoveStaleDropCopies();
   }
 
   if (session.first_name.empty()) {

@@ -1,6 +1,6 @@
 // Fuzz target: whatever bytes a BBS (or a broken disk) leaves as DORINFOx.DEF, read at start-up
 // and written back at exit.
-#include "tests/door/dropfiles/fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace splbay;
@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/DORINFO2.DEF"] = fz::FuzzBytes(data, size);
   session.drop_file_path = "C:\\BBS\\DORINFO2.DEF";
-  fz::FuzzReadAndWriteBack(ReadDorinfoDef);
+  fz::FuzzReadAndWriteBack(fake, ReadDorinfoDef);
   return 0;
 }

@@ -47,10 +47,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   // A terminal neither homes on a full clear nor clears on a form feed, as ANSI.SYS and a BBS
   // terminal do: the console gets the clear with its cursor home instead.
-  auto as_ansi_sys = [](std::string s, bool console_side) {
-    for (size_t at = 0;
-         (at = s.find(console_side ? "\x1b[2J\x1b[H" : "\f", at)) != std::string::npos;)
-      s.replace(at, console_side ? 7 : 1, "\x1b[2J");
+  // A form feed inside an unfinished escape sequence is part of that sequence on both sides and
+  // reaches the console as it is.
+  auto replace_all = [](std::string& s, const std::string& from, const std::string& to) {
+    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+      s.replace(at, from.size(), to);
+  };
+  auto as_ansi_sys = [&](std::string s, bool console_side) {
+    if (console_side) replace_all(s, "\x1b[2J\x1b[H", "\x1b[2J");
+    replace_all(s, "\f", "\x1b[2J");
     return s;
   };
   std::string sent = as_ansi_sys(without_bells(line.sent), false);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tests/door/dropfiles/fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace splbay;
@@ -17,6 +17,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dat[29] = "C:\\PCB\\CALLER";
   fake.files.files["c/PCB/PCBOARD.DAT"] = JoinDosLines(dat.data(), dat.size());
   session.drop_file_path = "C:\\PCB\\PCBOARD.SYS";
-  fz::FuzzReadAndWriteBack(ReadPcboardSys);
+  fz::FuzzReadAndWriteBack(fake, ReadPcboardSys);
   return 0;
 }

@@ -1,6 +1,6 @@
 // Fuzz target: whatever bytes a BBS (or a broken disk) leaves as SFDOORS.DAT, read at start-up
 // and written back at exit.
-#include "tests/door/dropfiles/fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace splbay;
@@ -8,6 +8,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/SFDOORS.DAT"] = fz::FuzzBytes(data, size);
   session.drop_file_path = "C:\\BBS\\SFDOORS.DAT";
-  fz::FuzzReadAndWriteBack(ReadSfdoorsDat);
+  fz::FuzzReadAndWriteBack(fake, ReadSfdoorsDat);
   return 0;
 }

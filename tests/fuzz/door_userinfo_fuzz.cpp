@@ -2,7 +2,7 @@
 // written back at exit.
 #include <vector>
 
-#include "tests/door/dropfiles/fuzz_support.h"
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace splbay;
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door[18] = "45";
   fake.files.files["c/BBS/DOOR.SYS"] = JoinDosLines(door.data(), door.size());
   fake.files.files["c/BBS/USERINFO.DAT"] = fz::FuzzBytes(data, size);
-  fz::FuzzReadAndWriteBack([] {
+  fz::FuzzReadAndWriteBack(fake, [] {
     session.drop_file_path = "C:\\BBS\\DOOR.SYS";
     ReadDoorSys();
     session.drop_file_path = "C:\\BBS\\USERINFO.DAT";

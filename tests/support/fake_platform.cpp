@@ -130,6 +130,11 @@ int FakeFileSystem::WriteAtomic(const std::string& path, std::string_view bytes)
   return 0;
 }
 
+int FakeFileSystem::RemoveStaleCopies(const std::string& path) {
+  stale_copies_removed.push_back(path);
+  return 0;
+}
+
 int FakeFileSystem::Append(const std::string& path, std::string_view bytes) {
   if (fail_writes.count(path)) return fail_writes[path];
   files[path].append(bytes);

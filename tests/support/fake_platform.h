@@ -51,6 +51,7 @@ class FakeFileSystem : public FileSystem {
   int WriteAt(const std::string& path, int64_t offset, std::string_view bytes) override;
   int Size(const std::string& path, int64_t& size) override;
   int WriteAtomic(const std::string& path, std::string_view bytes) override;
+  int RemoveStaleCopies(const std::string& path) override;
   int Append(const std::string& path, std::string_view bytes) override;
   int CreateExclusive(const std::string& path, std::string_view bytes) override;
   int Remove(const std::string& path) override;
@@ -62,8 +63,9 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> dirs;
   int64_t free_bytes = 1'000'000'000;
   int free_bytes_error = 0;
-  std::map<std::string, int> fail_writes;  // path -> errno for any write to it
-  std::set<std::string> unreadable;        // exist, but cannot be opened for reading
+  std::map<std::string, int> fail_writes;         // path -> errno for any write to it
+  std::set<std::string> unreadable;               // exist, but cannot be opened for reading
+  std::vector<std::string> stale_copies_removed;  // paths given to RemoveStaleCopies
 };
 
 class FakeProcesses : public Processes {

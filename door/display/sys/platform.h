@@ -58,11 +58,16 @@ class FileSystem {
   virtual std::unique_ptr<LineSource> OpenLines(const std::string& path, int& err) = 0;
   virtual int ReadAt(const std::string& path, int64_t offset, size_t length,
                      std::string& bytes) = 0;
+  // In place, never creating the file; a write-protected file gives EACCES.
   virtual int WriteAt(const std::string& path, int64_t offset, std::string_view bytes) = 0;
   virtual int Size(const std::string& path, int64_t& size) = 0;
   // Replaces the file in one step: temporary file in the same directory, flushed, renamed over
-  // the original with its permissions kept.
+  // the original with its permissions kept. A symbolic link is written through to its target.
+  // A file without write permission is left alone (EACCES); where no temporary file can be
+  // made, a writable file is rewritten in place.
   virtual int WriteAtomic(const std::string& path, std::string_view bytes) = 0;
+  // Removes the temporary files that an interrupted WriteAtomic of `path` left behind.
+  virtual int RemoveStaleCopies(const std::string& path) = 0;
   virtual int Append(const std::string& path, std::string_view bytes) = 0;  // one write, O_APPEND
   virtual int CreateExclusive(const std::string& path,
                               std::string_view bytes) = 0;  // EEXIST when there

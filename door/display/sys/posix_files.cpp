@@ -4,6 +4,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -50,6 +52,64 @@ std::string DirOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The door's temporary copies are named ".NAME.splbay-" and six random characters, beside the
+// file they replace: recognisably ours, so that one left by a killed door can be removed.
+constexpr char kCopyMark[] = ".splbay-";
+constexpr size_t kCopyRandomChars = 6;
+
+std::string CopyPrefix(const std::string& target) {
+  return "." + BaseOf(target) + kCopyMark;
+}
+
+std::string InDirOf(const std::string& target, const std::string& name) {
+  std::string dir = DirOf(target);
+  return dir == "." ? name : (dir == "/" ? "/" : dir + "/") + name;
+}
+
+// Where a write to `path` lands: a symbolic link (BBS packages link per-node drop files) is
+// followed to the file it names, so that the file is updated and the link stays.
+int WriteTarget(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return 0;
+    std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+    ssize_t n = readlink(target.c_str(), link.data(), link.size());
+    if (n < 0) return errno;
+    link.resize(static_cast<size_t>(n));
+    target = link.starts_with('/') ? link : InDirOf(target, link);
+  }
+  return ELOOP;
+}
+
+// Write permission as the door respects it: granted by the system and not taken away by the
+// mode (a file or folder without any write bit is write-protected even for a superuser).
+bool Writable(const std::string& path, const struct stat& st) {
+  return (st.st_mode & 0222) != 0 && faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// The fallback where no copy can be made beside the file: the file itself is rewritten.
+int RewriteInPlace(const std::string& path, std::string_view bytes) {
+  Fd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (fd.get() < 0) return errno;
+  if (ftruncate(fd.get(), 0) != 0) return errno;
+  int err = WriteAllTo(fd.get(), bytes);
+  if (err == 0 && fsync(fd.get()) != 0) err = errno;
+  if (err == 0 && close(fd.release()) != 0) err = errno;
+  return err;
+}
+
+// The rename reaches the disk only with its folder.
+void SyncDir(const std::string& dir) {
+  Fd fd(open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd.get() >= 0) fsync(fd.get());
 }
 
 class PosixFileSystem : public FileSystem {
@@ -124,6 +184,8 @@ class PosixFileSystem : public FileSystem {
   }
 
   int WriteAt(const std::string& path, int64_t offset, std::string_view bytes) override {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !Writable(path, st)) return EACCES;
     Fd fd(open(path.c_str(), O_WRONLY | O_CLOEXEC));
     if (fd.get() < 0) return errno;
     size_t done = 0;
@@ -147,28 +209,71 @@ class PosixFileSystem : public FileSystem {
   }
 
   int WriteAtomic(const std::string& path, std::string_view bytes) override {
-    std::string dir = DirOf(path);
-    std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
-    std::string tmp = (dir == "." ? std::string() : dir + "/") + "." + base + ".XXXXXX";
-    int raw = mkstemp(tmp.data());
-    if (raw < 0) return errno;
-    Fd fd(raw);
-    mode_t mode = 0;
+    std::string target;
+    if (int err = WriteTarget(path, target)) return err;
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
+    bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && !Writable(target, st)) return EACCES;  // write-protected: left alone
+    mode_t mode = 0;
+    if (exists) {
       mode = st.st_mode & 07777;
     } else {
       mode_t mask = umask(0);
       umask(mask);
       mode = 0666 & ~mask;
     }
+    const std::string dir = DirOf(target);
+    struct stat dir_st {};
+    int raw = -1;
+    std::string tmp = InDirOf(target, CopyPrefix(target) + std::string(kCopyRandomChars, 'X'));
+    if (stat(dir.c_str(), &dir_st) == 0 && Writable(dir, dir_st)) {
+      raw = mkstemp(tmp.data());
+    } else {
+      errno = EACCES;
+    }
+    if (raw < 0) {
+      // A read-only folder (or one that is full) still lets a writable file be rewritten.
+      int err = errno;
+      return exists ? RewriteInPlace(target, bytes) : err;
+    }
+    Fd fd(raw);
     int err = WriteAllTo(fd.get(), bytes);
     if (err == 0 && fchmod(fd.get(), mode) != 0) err = errno;
     if (err == 0 && fsync(fd.get()) != 0) err = errno;
     if (err == 0 && close(fd.release()) != 0) err = errno;
-    if (err == 0 && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) unlink(tmp.c_str());
-    return err;
+    if (err != 0) {
+      unlink(tmp.c_str());
+      return err;
+    }
+    if (rename(tmp.c_str(), target.c_str()) != 0) {
+      err = errno;
+      unlink(tmp.c_str());
+      // A replacement the folder does not let take the file's place (a sticky folder and another
+      // owner's file, a file mounted in place): the file itself is still writable.
+      bool refused = err == EACCES || err == EPERM || err == EBUSY || err == EXDEV;
+      return refused && exists ? RewriteInPlace(target, bytes) : err;
+    }
+    SyncDir(dir);
+    return 0;
+  }
+
+  int RemoveStaleCopies(const std::string& path) override {
+    std::string target;
+    if (int err = WriteTarget(path, target)) return err;
+    const std::string prefix = CopyPrefix(target);
+    std::vector<DirEntry> entries;
+    if (int err = ListDir(DirOf(target), entries)) return err;
+    for (const DirEntry& e : entries) {
+      if (e.name.size() != prefix.size() + kCopyRandomChars || !e.name.starts_with(prefix) ||
+          !std::all_of(e.name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), e.name.end(),
+                       [](unsigned char c) { return std::isalnum(c); }))
+        continue;
+      const std::string copy = InDirOf(target, e.name);
+      struct stat st {};
+      if (lstat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode) && unlink(copy.c_str()) != 0)
+        return errno;
+    }
+    return 0;
   }
 
   int Append(const std::string& path, std::string_view bytes) override {

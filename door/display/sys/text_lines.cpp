@@ -14,6 +14,7 @@ class BlockLineSource : public LineSource {
   bool NextLine(std::string& line) override {
     line.clear();
     bool any = false;
+    bool cut = false;  // the line reached the cap: the rest of it is read past
     for (;;) {
       if (pos_ == len_) {
         if (done_ || !Fill()) return any;
@@ -22,20 +23,23 @@ class BlockLineSource : public LineSource {
       const char* end = buf_ + len_;
       const char* nl = static_cast<const char*>(std::memchr(start, '\n', end - start));
       const char* eof = static_cast<const char*>(std::memchr(start, 26, (nl ? nl : end) - start));
+      const char* stop = eof ? eof : nl ? nl : end;
+      if (!cut) {
+        size_t take = std::min(static_cast<size_t>(stop - start), kMaxLineBytes - line.size());
+        line.append(start, take);
+        cut = line.size() == kMaxLineBytes && start + take < stop;
+      }
       if (eof) {
-        line.append(start, eof);
         done_ = true;
         pos_ = len_;
         StripCr(line);
         return any || !line.empty();
       }
       if (nl) {
-        line.append(start, nl);
         pos_ = static_cast<size_t>(nl - buf_) + 1;
         StripCr(line);
         return true;
       }
-      line.append(start, end);
       any = true;
       pos_ = len_;
     }

@@ -256,7 +256,9 @@ TEST_F(RestoreTest, PostScreenIsShownBeforeTheDoorEnds) {
   EXPECT_EQ(Unanswered(), 0u);
 }
 
-TEST_F(RestoreTest, HangUpAtThePostScreenGivesTheLockBack) {
+TEST_F(RestoreTest, HangUpAtThePostScreenStillCarriesOutTheRequest) {
+  // The caller confirmed and the lock is taken: losing the line at the notice must not lose the
+  // request (nor leave a RESTORE.DAT line without its RESTORE.BAT).
   files.files["PostG"] = "Your file will be waiting.\x1a";
   session.drop_kind = kDropChainTxt;
   kit.exit.exit_code = 254;
@@ -266,9 +268,28 @@ TEST_F(RestoreTest, HangUpAtThePostScreenGivesTheLockBack) {
     if (inner) inner(sent);
     if (sent.find("Your file will be waiting.") != std::string_view::npos) line.carrier = false;
   };
-  EXPECT_EQ(RunRestorePrompt(), 254);
+  EXPECT_EQ(RunRestorePrompt(), 255);
+  EXPECT_TRUE(Has("LOCKED"));
+  EXPECT_EQ(File("RESTORE.DAT"), "1 AUTOEXEC.BAT \\DOS\\AUTOEXEC.BAT 3 C:\\RESTORE\\\r\n");
+  EXPECT_NE(File("RESTORE.BAT").find("\r\nTAPE RESTORE \\DOS\\AUTOEXEC.BAT C:\\RESTORE\\ /V=3\r\n"),
+            std::string::npos)
+      << File("RESTORE.BAT");
+}
+
+TEST_F(RestoreTest, ErrorAtThePostScreenGivesTheLockBack) {
+  files.files["PostG"] = "Your file will be waiting.\x1a";
+  WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
+  WhenShown(kConfirmQuestion, "Y");
+  // A run-time error while the notice waits for its key.
+  clock.on_advance = [this](double) {
+    if (Seen().find("Your file will be waiting.") != std::string::npos)
+      throw DoorError{57, 0, "device error"};
+  };
+  EXPECT_THROW(RunRestorePrompt(), DoorError);
+  clock.on_advance = nullptr;
   EXPECT_FALSE(Has("LOCKED"));
   EXPECT_FALSE(Has("RESTORE.BAT"));
+  EXPECT_NE(kit.exit.exit_code, 255);
 }
 
 TEST_F(RestoreTest, HangUpAfterTheBatchFileStillEndsWith255) {

@@ -59,6 +59,8 @@ TEST_F(PosixFilesTest, FailedRewriteLeavesTheOriginalAlone) {
     // root writes anywhere; use a path whose directory is a file instead
     EXPECT_NE(fs_->WriteAtomic(Path("DOOR.SYS/X"), "new"), 0);
   } else {
+    // A read-only folder alone would see the file rewritten in place: protect the file too.
+    chmod(Path("DOOR.SYS").c_str(), 0400);
     chmod(dir_.c_str(), 0500);
     EXPECT_EQ(fs_->WriteAtomic(Path("DOOR.SYS"), "new"), EACCES);
     chmod(dir_.c_str(), 0700);

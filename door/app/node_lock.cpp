@@ -1,0 +1,31 @@
+#include "door/app/node_lock.h"
+
+#include <cerrno>
+
+#include "door/display/sys/door_error.h"
+#include "door/display/sys/dos_path.h"
+#include "door/display/sys/helpers.h"
+#include "door/state.h"
+
+namespace splbay {
+
+NodeLock::~NodeLock() {
+  if (held_) platform.files->Remove(path_);
+}
+
+bool NodeLock::Take(int location) {
+  LocalTime now = platform.clock->Now();
+  path_ = ResolveDosPath("LOCKED.");
+  int err = platform.files->CreateExclusive(
+      path_, "LOCKED ON " + DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + "\r\n");
+  if (err == EEXIST) return false;
+  if (err != 0) throw FileError(err, location, "LOCKED");
+  held_ = true;
+  return true;
+}
+
+void NodeLock::HandOver() {
+  held_ = false;
+}
+
+}  // namespace splbay
