@@ -218,17 +218,72 @@ void CloseConfigFile() {
   kit.start.config_file.reset();
 }
 
-void StartDoor() {
+namespace {
+
+void RefuseOldDos() {
   DosVersion version = GetDosVersion();
-  if (version.major < 3) {
-    LocalBeep();
-    ClearLocal();
-    LocalLine("");
-    LocalLine("This program requires the use of DOS 3.x and above!!");
-    LocalBeep();
-    DelaySeconds(3);
-    ExitDoor(kExitSilent);
-  }
+  if (version.major >= 3) return;
+  LocalBeep();
+  ClearLocal();
+  LocalLine("");
+  LocalLine("This program requires the use of DOS 3.x and above!!");
+  LocalBeep();
+  DelaySeconds(3);
+  ExitDoor(kExitSilent);
+}
+
+[[noreturn]] void RefuseMissingConfigPath() {
+  ClearLocal();
+  LocalBeep();
+  DrawBigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
+  LocalPutText(20, 20, "No Configuration file has been specified!", 7, 0);
+  DelaySeconds(3);
+  throw ProgramEnd{kit.exit.exit_code};
+}
+
+// Lines 1 to 4 of the configuration file; returns line 1, the drop file's path as written.
+std::string ReadKitConfigLines(const std::string& config_path) {
+  std::string host = ResolveDosPath(config_path);
+  int err = host.empty() ? ENOENT : 0;
+  if (!host.empty()) kit.start.config_file = platform.files->OpenLines(host, err);
+  if (!kit.start.config_file) throw FileError(err, kLocStartDoor, config_path);
+  app.settings.shell_batch = ConfigWantsShellBatch(host);
+  std::string line1 = ReadConfigLine();
+  kit.start.board_name = Trim(ReadConfigLine());
+  session.sysop_first_name = Trim(ReadConfigLine());
+  session.sysop_last_name = Trim(ReadConfigLine());
+  session.sysop_name = session.sysop_first_name + " " + session.sysop_last_name;
+  return line1;
+}
+
+// The drop file's path from configuration line 1 with its environment tokens, or from -D.
+std::string DropFilePath(const std::string& line1) {
+  // The path keeps its case (Linux names are case-sensitive); the tests of its ending use an
+  // upper-cased copy.
+  std::string path = Trim(line1);
+  std::string upper = UpperCase(path);
+  ReplaceToken(path, upper, "%PCBDRIVE%", Env("PCBDRIVE"));
+  ReplaceToken(path, upper, "%PCBDIR%", Env("PCBDIR"));
+  ReplaceToken(path, upper, "%PCBNODE%", Env("PCBNODE"));
+  ReplaceToken(path, upper, "%WCNODEID%", Env("WCNODEID"));
+  // A BBS that writes the drop file into a folder per node names it on the command line.
+  if (!kit.start.drop_file_path.empty()) path = kit.start.drop_file_path;
+  return path;
+}
+
+void SetUpRemoteSession() {
+  std::string config_path = Trim(ConfigPath());
+  if (config_path.empty()) RefuseMissingConfigPath();
+  session.drop_file_path = DropFilePath(ReadKitConfigLines(config_path));
+  ChooseReader();
+  if (kit.start.handle >= 0) kit.line.handle = kit.start.handle;
+  RemoveStaleDropCopies();
+}
+
+}  // namespace
+
+void StartDoor() {
+  RefuseOldDos();
   LocalTime now = platform.clock->Now();
   session.sysop_time_adjust = 0;
   session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
@@ -238,40 +293,7 @@ void StartDoor() {
   if (kit.start.local_start) {
     SetUpLocalSession();
   } else {
-    std::string config_path = Trim(ConfigPath());
-    if (config_path.empty()) {
-      ClearLocal();
-      LocalBeep();
-      DrawBigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
-      LocalPutText(20, 20, "No Configuration file has been specified!", 7, 0);
-      DelaySeconds(3);
-      throw ProgramEnd{kit.exit.exit_code};
-    }
-    std::string host = ResolveDosPath(config_path);
-    int err = host.empty() ? ENOENT : 0;
-    if (!host.empty()) kit.start.config_file = platform.files->OpenLines(host, err);
-    if (!kit.start.config_file) throw FileError(err, kLocStartDoor, config_path);
-    app.settings.shell_batch = ConfigWantsShellBatch(host);
-    std::string line1 = ReadConfigLine();
-    kit.start.board_name = Trim(ReadConfigLine());
-    session.sysop_first_name = Trim(ReadConfigLine());
-    session.sysop_last_name = Trim(ReadConfigLine());
-    session.sysop_name = session.sysop_first_name + " " + session.sysop_last_name;
-
-    // The path keeps its case (Linux names are case-sensitive); the tests of its ending use an
-    // upper-cased copy.
-    std::string path = Trim(line1);
-    std::string upper = UpperCase(path);
-    ReplaceToken(path, upper, "%PCBDRIVE%", Env("PCBDRIVE"));
-    ReplaceToken(path, upper, "%PCBDIR%", Env("PCBDIR"));
-    ReplaceToken(path, upper, "%PCBNODE%", Env("PCBNODE"));
-    ReplaceToken(path, upper, "%WCNODEID%", Env("WCNODEID"));
-    // A BBS that writes the drop file into a folder per node names it on the command line.
-    if (!kit.start.drop_file_path.empty()) path = kit.start.drop_file_path;
-    session.drop_file_path = path;
-    ChooseReader();
-    if (kit.start.handle >= 0) kit.line.handle = kit.start.handle;
-    RemoveStaleDropCopies();
+    SetUpRemoteSession();
   }
 
   if (session.first_name.empty()) {
