@@ -48,18 +48,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A terminal neither homes on a full clear nor clears on a form feed, as ANSI.SYS and a BBS
   // terminal do: the console gets the clear with its cursor home instead.
   // A form feed inside an unfinished escape sequence is part of that sequence on both sides and
-  // reaches the console as it is.
-  auto replace_all = [](std::string& s, const std::string& from, const std::string& to) {
-    for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
-      s.replace(at, from.size(), to);
-  };
-  auto as_ansi_sys = [&](std::string s, bool console_side) {
-    if (console_side) replace_all(s, "\x1b[2J\x1b[H", "\x1b[2J");
-    replace_all(s, "\f", "\x1b[2J");
+  // reaches the console as it is. Both sides are brought to one form: every form feed a clear, and
+  // a clear followed by cursor-homes a bare clear.
+  auto as_ansi_sys = [](std::string s) {
+    for (size_t at = 0; (at = s.find('\f', at)) != std::string::npos; at += 4)
+      s.replace(at, 1, "\x1b[2J");
+    for (size_t at = 0; (at = s.find("\x1b[2J\x1b[H", at)) != std::string::npos;)
+      s.erase(at + 4, 3);
     return s;
   };
-  std::string sent = as_ansi_sys(without_bells(line.sent), false);
-  if (as_ansi_sys(without_bells(console.output), true).find(sent.substr(0, sent.find("\r\n"))) ==
+  std::string sent = as_ansi_sys(without_bells(line.sent));
+  if (as_ansi_sys(without_bells(console.output)).find(sent.substr(0, sent.find("\r\n"))) ==
       std::string::npos)
     __builtin_trap();
   platform = Platform{};
