@@ -5,10 +5,12 @@
 # features) and the crashes; a crashing input is kept in build-fuzz/fuzz-out/. Exits 1 on a crash.
 #   scripts/fuzz.sh 600            # ten minutes per target
 #   FUZZ_JOBS=1 scripts/fuzz.sh 30 # one at a time
+#   scripts/fuzz.sh 600 door_telnet tape_catalogue   # only the targets named
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 seconds=${1:-60}
+shift || true
 jobs=${FUZZ_JOBS:-2}
 build=${FUZZ_BUILD:-build-fuzz}
 
@@ -35,6 +37,10 @@ run_target() {
 }
 
 targets=("$build"/tests/fuzz/*_fuzz)
+if [ $# -gt 0 ]; then
+  targets=()
+  for name in "$@"; do targets+=("$build/tests/fuzz/${name}_fuzz"); done
+fi
 echo "fuzzing ${#targets[@]} targets for $seconds s each, $jobs at a time"
 running=0
 for bin in "${targets[@]}"; do
