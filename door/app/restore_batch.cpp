@@ -18,9 +18,8 @@ bool PlainShellWord(const std::string& word) {
 
 // The device the door itself opens for COM n: SPLBAY_COM<n>, else /dev/ttyS<n-1>.
 std::string SerialDeviceFor(const std::string& port_digit) {
-  if (auto v = platform.processes->Getenv("SPLBAY_COM" + port_digit); v && !v->empty()) return *v;
-  long port = static_cast<long>(ReadDecimalNumber(port_digit));
-  return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
+  return SerialDevicePath(static_cast<int>(ReadDecimalNumber(port_digit)),
+                          platform.processes->Getenv("SPLBAY_COM" + port_digit));
 }
 
 }  // namespace

@@ -219,8 +219,8 @@ std::string DoorSysCom0() {
   return JoinCrLf(lines);
 }
 
-TEST_P(FdModeDropFiles, CallerOnStandardInputAndOutputIsRemote) {
-  const FdCase& c = GetParam();
+// The caller on the door's standard input and output, described by the case's drop file.
+SessionSetup FdSetup(const FdCase& c) {
   DoorConfig config;
   config.drop_file = c.drop_file;
   SessionSetup setup = DoorSysSetup(StandardDoorSys(), config);
@@ -228,7 +228,11 @@ TEST_P(FdModeDropFiles, CallerOnStandardInputAndOutputIsRemote) {
   setup.files[c.drop_file] = c.drop_text;
   setup.args = {"SPLBAY.DOR", "FD"};
   setup.fd_mode = true;
-  DoorSession s(setup);
+  return setup;
+}
+
+TEST_P(FdModeDropFiles, CallerOnStandardInputAndOutputIsRemote) {
+  DoorSession s(FdSetup(GetParam()));
   ASSERT_TRUE(ReachMainMenu(s));
   s.caller().Type("Q");
   ExitResult end = s.WaitExit(10);
@@ -237,15 +241,7 @@ TEST_P(FdModeDropFiles, CallerOnStandardInputAndOutputIsRemote) {
 }
 
 TEST_P(FdModeDropFiles, HangUpOnStandardInputEndsAtOnce) {
-  const FdCase& c = GetParam();
-  DoorConfig config;
-  config.drop_file = c.drop_file;
-  SessionSetup setup = DoorSysSetup(StandardDoorSys(), config);
-  setup.files.erase("DOOR.SYS");
-  setup.files[c.drop_file] = c.drop_text;
-  setup.args = {"SPLBAY.DOR", "FD"};
-  setup.fd_mode = true;
-  DoorSession s(setup);
+  DoorSession s(FdSetup(GetParam()));
   ASSERT_TRUE(ReachMainMenu(s));
   s.caller().HangUp();
   s.caller_pty().CloseSlave();

@@ -114,6 +114,14 @@ struct LineSettings {
   bool must_be_socket = false;  // the handle was named as a network connection
 };
 
+// The device of serial port COM n: the one the sysop names in SPLBAY_COM<n> (`named`), else
+// /dev/ttyS<n-1>. The door opens it, and a shell-form RESTORE.BAT sends the tape command's output
+// to it.
+inline std::string SerialDevicePath(int port, const std::optional<std::string>& named) {
+  if (named && !named->empty()) return *named;
+  return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
+}
+
 // A line that is a network connection speaks Telnet: the line negotiates it, takes the commands
 // out of what it receives and doubles every 0xFF it sends; the door sees plain bytes.
 class CallerLine {

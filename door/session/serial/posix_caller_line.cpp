@@ -45,13 +45,8 @@ class PosixCallerLine : public CallerLine {
       in_ = 0;
       out_ = 1;
     } else {
-      std::string device;
-      if (auto v = processes_->Getenv("SPLBAY_COM" + std::to_string(settings.port));
-          v && !v->empty()) {
-        device = *v;
-      } else {
-        device = "/dev/ttyS" + std::to_string(settings.port - 1);
-      }
+      const std::string device = SerialDevicePath(
+          settings.port, processes_->Getenv("SPLBAY_COM" + std::to_string(settings.port)));
       int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (fd < 0) return errno;
       in_ = out_ = fd;
