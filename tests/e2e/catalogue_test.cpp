@@ -531,28 +531,10 @@ TEST(Catalogue, NodesConfirmingTogetherGetTheTapeDriveOneAtATime) {
   for (auto& node : nodes) ASSERT_TRUE(RequestFile(*node, "README.TXT", &said));
   for (auto& node : nodes) node->caller().Type("Y");
 
-  int granted = 0;
-  int refused = 0;
-  for (auto& node : nodes) {
-    Terminal& caller = node->caller();
-    // Either the notice comes or the door ends with the lock taken.
-    bool notice = false;
-    for (int i = 0; i < 100 && !notice && node->door().Running(); ++i)
-      notice = caller.WaitFor("IN USE BY ANOTHER NODE", 0.1);
-    if (notice || caller.WaitFor("IN USE BY ANOTHER NODE", 0.1)) {
-      ++refused;
-      ASSERT_TRUE(caller.ReadUntil(") to Continue "));
-      caller.Type("\r");
-      ASSERT_TRUE(caller.ReadUntil("> Menu Command? "));
-      caller.Type("Q");
-      EXPECT_EQ(node->WaitExit(10).code, 254);
-    } else {
-      ++granted;
-      EXPECT_EQ(node->WaitExit(10).code, 255);
-    }
-  }
-  EXPECT_EQ(granted, 1);
-  EXPECT_EQ(refused, kNodes - 1);
+  LockRaceOutcome race;
+  ASSERT_NO_FATAL_FAILURE(SettleLockRace(nodes, 100, 0.1, 10, race));
+  EXPECT_EQ(race.granted, 1);
+  EXPECT_EQ(race.refused, kNodes - 1);
   std::vector<std::string> requests;
   std::ifstream in(shared.Path("RESTORE.DAT"), std::ios::binary);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

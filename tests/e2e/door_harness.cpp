@@ -201,4 +201,26 @@ void ExpectDoorSysWrittenBack(const std::string& written,
   for (size_t i = 0; i < 52; ++i) EXPECT_EQ(got[i], want[i]) << "DOOR.SYS line " << i + 1;
 }
 
+void SettleLockRace(std::vector<std::unique_ptr<DoorSession>>& nodes, int polls, double last_wait_s,
+                    double exit_s, LockRaceOutcome& outcome) {
+  for (auto& node : nodes) {
+    Terminal& caller = node->caller();
+    // Either the notice comes or the door ends with the lock taken.
+    bool notice = false;
+    for (int i = 0; i < polls && !notice && node->door().Running(); ++i)
+      notice = caller.WaitFor("IN USE BY ANOTHER NODE", 0.1);
+    if (notice || caller.WaitFor("IN USE BY ANOTHER NODE", last_wait_s)) {
+      ++outcome.refused;
+      ASSERT_TRUE(caller.ReadUntil(") to Continue "));
+      caller.Type("\r");
+      ASSERT_TRUE(caller.ReadUntil("> Menu Command? "));
+      caller.Type("Q");
+      EXPECT_EQ(node->WaitExit(exit_s).code, 254);
+    } else {
+      ++outcome.granted;
+      EXPECT_EQ(node->WaitExit(exit_s).code, 255);
+    }
+  }
+}
+
 }  // namespace splbay::e2e

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +73,16 @@ SessionSetup DoorSysSetup(const std::vector<std::string>& door_sys = StandardDoo
 
 // Drives a fresh session through the ANSI probe and the title to the main menu prompt.
 testing::AssertionResult ReachMainMenu(DoorSession& s);
+
+// Nodes that all confirmed a restore at once: each either shows the drive-in-use notice (and is
+// led back out with Q, ending 254) or ends with the lock (255). `polls` waits of 0.1 s for the
+// notice while the door runs, then one of `last_wait_s`; `exit_s` for each ending.
+struct LockRaceOutcome {
+  int granted = 0;
+  int refused = 0;
+};
+void SettleLockRace(std::vector<std::unique_ptr<DoorSession>>& nodes, int polls, double last_wait_s,
+                    double exit_s, LockRaceOutcome& outcome);
 
 // The minute of the day on the wall clock, and one as HH:MM.
 int MinuteOfDay();

@@ -267,27 +267,10 @@ TEST(RestoreFaults, SixteenNodesConfirmingTogetherGetTheDriveOneAtATime) {
   }
   for (auto& node : nodes) node->caller().Type("Y");  // as close together as the test can
 
-  int granted = 0;
-  int refused = 0;
-  for (auto& node : nodes) {
-    Terminal& caller = node->caller();
-    bool notice = false;
-    for (int i = 0; i < 200 && !notice && node->door().Running(); ++i)
-      notice = caller.WaitFor("IN USE BY ANOTHER NODE", 0.1);
-    if (notice || caller.WaitFor("IN USE BY ANOTHER NODE", 0.5)) {
-      ++refused;
-      ASSERT_TRUE(caller.ReadUntil(") to Continue "));
-      caller.Type("\r");
-      ASSERT_TRUE(caller.ReadUntil("> Menu Command? "));
-      caller.Type("Q");
-      EXPECT_EQ(node->WaitExit(20).code, 254);
-    } else {
-      ++granted;
-      EXPECT_EQ(node->WaitExit(20).code, 255);
-    }
-  }
-  EXPECT_EQ(granted, 1);
-  EXPECT_EQ(refused, kNodes - 1);
+  LockRaceOutcome race;
+  ASSERT_NO_FATAL_FAILURE(SettleLockRace(nodes, 200, 0.5, 20, race));
+  EXPECT_EQ(race.granted, 1);
+  EXPECT_EQ(race.refused, kNodes - 1);
   std::vector<std::string> requests;
   EXPECT_TRUE(SplitCrLf(ReadFile(shared.Path("RESTORE.DAT")), requests));
   EXPECT_EQ(requests.size(), 1u);
