@@ -11,6 +11,7 @@
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/sys/posix_platform.h"
+#include "door/session/sysop_key_table.h"
 #include "door/state.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr const char kUsage[] =
     "Usage: splbay CONFIG [FD] [-H n] [-D path] [/n | *n | %IRQ%]\n"
     "       splbay CONFIG LOCAL\n"
     "       splbay /LOCAL\n"
-    "       splbay --help | --version\n"
+    "       splbay --help | --version | --keys\n"
     "\n"
     "The tape library's catalogue as a BBS door. CONFIG is the door's configuration file:\n"
     "line 1 the drop file (PCBOARD.SYS, USERS.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS,\n"
@@ -37,6 +38,7 @@ constexpr const char kUsage[] =
     "  -D path     the drop file, instead of line 1 of CONFIG\n"
     "  --help      this text\n"
     "  --version   the door's version\n"
+    "  --keys      the sysop's keys and the terminal sequences the door takes for each\n"
     "\n"
     "DOOR32.SYS comm type 2 puts the caller on the socket its line 2 names. The serial port COM n\n"
     "is the device in SPLBAY_COM<n>, else /dev/ttyS<n-1>. Exit codes: 254 the caller left the\n"
@@ -57,6 +59,10 @@ bool AnsweredInfoRequest(int argc, char** argv) {
     }
     if (arg == "--version") {
       std::fputs(kVersion, stdout);
+      return true;
+    }
+    if (arg == "--keys") {
+      std::fputs(splbay::SysopKeysText().c_str(), stdout);
       return true;
     }
   }

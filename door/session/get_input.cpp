@@ -9,6 +9,7 @@
 #include "door/display/sys/helpers.h"
 #include "door/session/serial/serial.h"
 #include "door/session/session_clock.h"
+#include "door/session/sysop_key_table.h"
 #include "door/session/sysop_keys.h"
 #include "door/state.h"
 
@@ -25,22 +26,13 @@ std::string Extended(int scan) {
   return std::string(1, '\0') + static_cast<char>(scan);
 }
 
-// Terminal key sequences to PC scan codes.
+// The key a terminal sent, from the bytes after its ESC: one byte for a plain key, two (0, scan
+// code) for an extended one; empty for a sequence the sysop's key table does not know.
 std::string DecodeSequence(const std::string& seq) {
-  struct Entry {
-    const char* seq;
-    int scan;
-  };
-  static const Entry kKeys[] = {
-      {"[A", 72},   {"OA", 72},   {"[B", 80},   {"OB", 80},   {"[C", 77},
-      {"OC", 77},   {"[D", 75},   {"OD", 75},   {"[H", 71},   {"OH", 71},
-      {"[1~", 71},  {"[7~", 71},  {"OR", 61},   {"[13~", 61}, {"[[C", 61},
-      {"OS", 62},   {"[14~", 62}, {"[[D", 62},  {"[15~", 63}, {"[[E", 63},
-      {"[17~", 64}, {"[18~", 65}, {"[19~", 66}, {"[20~", 67}, {"[21~", 68},
-  };
-  for (const Entry& e : kKeys)
-    if (seq == e.seq) return Extended(e.scan);
-  return "";
+  const int code = SysopKeyCodeOf(seq);
+  if (code == 0) return "";
+  if (code < 256) return std::string(1, static_cast<char>(code));
+  return Extended(code >> 8);
 }
 
 int Elapsed(int32_t start) {
@@ -205,10 +197,9 @@ std::string ReadLocalKey() {
   }
   if (c != 27) return std::string(1, static_cast<char>(c));
   int next = con->ReadByte(kEscapeFollowMs);
-  if (next < 0) return "\x1b";
-  if (next == 'x' || next == 'X') return Extended(45);  // Alt-X
-  if (next == 'n' || next == 'N') return Extended(49);  // Alt-N
-  if (next != '[' && next != 'O') return "";
+  if (next < 0) return DecodeSequence("");
+  // Alt with a letter
+  if (next != '[' && next != 'O') return DecodeSequence(std::string(1, static_cast<char>(next)));
   std::string seq(1, static_cast<char>(next));
   for (int i = 0; i < 8; ++i) {
     int b = con->ReadByte(kEscapeFollowMs);

@@ -12,6 +12,7 @@
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
 #include "door/session/session_clock.h"
+#include "door/session/sysop_key_table.h"
 #include "door/state.h"
 
 namespace splbay {
@@ -97,6 +98,8 @@ void ResumePrompt(const InterruptedPrompt& p) {
 }  // namespace
 
 void HandleSysopKey(int key_code) {
+  // The key table is the list of keys the sysop has; what it does not hold does nothing.
+  if (FindSysopKey(key_code) == nullptr) return;
   switch (key_code) {
     case kKeyUp:
       session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - 5);

@@ -26,10 +26,24 @@ TEST(CommandLine, HelpAndABareCallListEverySwitch) {
   for (const char* args : {"--help", "", "SPLBAY.DOR --help"}) {
     auto [out, code] = RunDoor(args);
     EXPECT_EQ(code, 0) << args;
-    for (const char* item : {"Usage: splbay", "CONFIG", "FD", "LOCAL", "/LOCAL", "/n", "*n",
-                             "%IRQ%", "-H n", "-D path", "--help", "--version", "DOOR32.SYS"})
+    for (const char* item :
+         {"Usage: splbay", "CONFIG", "FD", "LOCAL", "/LOCAL", "/n", "*n", "%IRQ%", "-H n",
+          "-D path", "--help", "--version", "--keys", "DOOR32.SYS"})
       EXPECT_NE(out.find(item), std::string::npos) << "'" << args << "' lacks " << item << ":\n"
                                                    << out;
+  }
+}
+
+// The sysop's key table, without a session, wherever the switch stands.
+TEST(CommandLine, KeysPrintsTheSysopKeysAndTheirSequences) {
+  for (const char* args : {"--keys", "SPLBAY.DOR --keys"}) {
+    auto [out, code] = RunDoor(args);
+    EXPECT_EQ(code, 0) << args;
+    for (const char* item :
+         {"\nF3 - Printer\n", "ESC O R (SS3), ESC [ 13 ~ (CSI ~), ESC [ [ C (Linux console)",
+          "\nF9 - Local display\n  Sent as    ESC [ 20 ~ (CSI ~)\n", "\nAlt-X - ",
+          "ESC x (ESC-letter)", "\nEsc - End chat\n  Sent as    ESC (ESC alone)\n"})
+      EXPECT_NE(out.find(item), std::string::npos) << args << " lacks " << item << ":\n" << out;
   }
 }
 

@@ -21,6 +21,9 @@ for f in share/man/man1/splbay.1 share/man/man1/baymend.1 share/man/man1/splbay-
   [ -f "$root/$f" ] || fail "$f is missing"
 done
 [ ! -e "$root/bin/shell" ] || fail "the launcher must not be installed as 'shell'"
+# The sysop's keys, from the door's own table, in the installed page and from the installed door.
+grep -q '^\\fBAlt\\-X\\fR' "$root/share/man/man1/splbay.1" || fail "splbay.1 lacks the sysop keys"
+"$root/bin/splbay" --keys | grep -q '^  Sent as    ESC O R (SS3)' || fail "splbay --keys lacks F3"
 
 # The door's current folder is a copy of the sample: the installed one stays untouched.
 cp -R "$root/share/splbay/library" "$scratch/node"
