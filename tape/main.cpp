@@ -43,6 +43,7 @@ std::string HostFolder(const std::string& folder) {
   std::string rest = folder.substr(2);
   for (char& c : rest)
     if (c == '\\') c = '/';
+  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
   return base + "/" + rest;
 }
 

@@ -76,7 +76,9 @@ void RunDoor() {
   } else {
     ReadDoorSettings();
     app.port_digit = std::to_string(session.com_port);
-    if (session.baud_text == "LOCAL") {
+    // A caller on a channel is remote whatever port the drop file names ("COM0:"): the tape
+    // output still goes to the caller.
+    if (session.baud_text == "LOCAL" && session.local_mode == 1) {
       app.port_digit = "0";
       app.settings.redirect_to_port = "N";
     }
