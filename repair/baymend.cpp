@@ -17,6 +17,7 @@ namespace baymend {
 namespace {
 
 constexpr int kOutOfMemory = 7;
+constexpr int kFileNotFound = 53;
 constexpr int kDeviceError = 57;  // no row of its own: shown as the unprintable error
 constexpr int kDiskFull = 61;
 constexpr int kAccessError = 75;
@@ -219,19 +220,28 @@ void ShowErrorMessage(int number, std::ostream& screen) {
   }
 }
 
-void RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clear_screen) {
+int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clear_screen) {
   auto clear = [&] {
     if (clear_screen) screen << kClearScreen << std::flush;
   };
   const WorkFiles files = WorkFilesIn(dir);
 
   clear();
-  if (!FileExists(files.listing)) return;
+  if (!FileExists(files.listing)) {
+    // Nothing is touched, but a sysop who ran it in the wrong folder must learn so.
+    std::error_code ec;
+    std::filesystem::path where = std::filesystem::absolute(files.listing, ec).lexically_normal();
+    screen << "TAPELIST.LST not found: " << (ec ? files.listing : where).string()
+           << " is not there; run baymend in the folder that holds the tape software's listing\n"
+           << std::flush;
+    return kFileNotFound;
+  }
   clear();
 
   std::string listing;
   std::ofstream catalogue;
   Phase phase = Phase::kOpen;
+  int status = 0;
   while (phase != Phase::kDone) {
     int error_number = 0;
     try {
@@ -261,10 +271,12 @@ void RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool cle
       // leaves the files as they are now (a partial TAPELIST.$$$ included).
       ShowErrorMessage(error_number, screen);
       bool finish_anyway = error_number == kInputPastEnd && phase == Phase::kConvert;
+      if (!finish_anyway) status = error_number;
       phase = finish_anyway ? Phase::kFinish : Phase::kDone;
     }
   }
   screen.flush();
+  return status;
 }
 
 }  // namespace baymend

@@ -10,8 +10,10 @@ namespace baymend {
 // The whole program, run in `dir`. The screen record (removed frames, volume
 // names, error messages) goes to `screen`; `clear_screen` says whether the
 // screen is a terminal that takes the clear-screen sequence. Every error ends
-// here after its message; nothing escapes.
-void RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clear_screen);
+// here after its message; nothing escapes. Returns the exit status: 0 when the
+// catalogue was written (a listing that ran out inside a frame included), else
+// the error number that stopped it (53 when there is no TAPELIST.LST).
+int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clear_screen);
 
 // The message lines shown for a run-time error number, one per line.
 void ShowErrorMessage(int number, std::ostream& screen);

@@ -8,6 +8,5 @@
 #include "baymend.h"
 
 int main() {
-  baymend::RunBaymend(".", std::cout, ::isatty(STDOUT_FILENO) == 1);
-  return 0;
+  return baymend::RunBaymend(".", std::cout, ::isatty(STDOUT_FILENO) == 1);
 }

@@ -1,20 +1,27 @@
 // splbay-tape: the tape command of a Linux board. Volumes are archive files; RESTORE takes the
 // words RESTORE.BAT passes to TAPE, catalogue writes TAPELIST.LST from the volumes.
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include "catalogue_command.h"
 #include "dos_names.h"
 #include "restore_command.h"
+#include "tape_config.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: splbay-tape [--volumes FOLDER] RESTORE TAPE-PATH RESTORE-FOLDER /V=N\n"
     "       splbay-tape catalogue [--output FILE] [VOLUMES-FOLDER]\n"
-    "The volumes folder is --volumes, else $SPLBAY_VOLUMES.\n";
+    "The volumes folder is --volumes, else $SPLBAY_VOLUMES, else the line \"volumes = FOLDER\"\n"
+    "of /etc/splbay/tape.conf (or of the file $SPLBAY_TAPE_CONFIG names).\n";
+
+// A restore that cannot find its volumes folder, or whose settings file is wrong.
+constexpr int kNoVolumesFolder = 4;
 
 int Usage(const std::string& why) {
   std::cerr << "splbay-tape: " << why << "\n" << kUsage;
@@ -36,7 +43,54 @@ std::string HostFolder(const std::string& folder) {
   std::string rest = folder.substr(2);
   for (char& c : rest)
     if (c == '\\') c = '/';
+  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
   return base + "/" + rest;
+}
+
+// Every byte to two places: the restore's output goes where the caller sees it and, for the door
+// script, into the report it reads afterwards.
+class TeeBuffer : public std::streambuf {
+ public:
+  TeeBuffer(std::streambuf* a, std::streambuf* b) : a_(a), b_(b) {}
+
+ protected:
+  int overflow(int c) override {
+    if (c == traits_type::eof()) return traits_type::not_eof(c);
+    a_->sputc(static_cast<char>(c));
+    if (b_) b_->sputc(static_cast<char>(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    a_->sputn(s, n);
+    if (b_) b_->sputn(s, n);
+    return n;
+  }
+  int sync() override {
+    a_->pubsync();
+    if (b_) b_->pubsync();
+    return 0;
+  }
+
+ private:
+  std::streambuf* a_;
+  std::streambuf* b_;
+};
+
+// The volumes folder from the settings file when neither --volumes nor SPLBAY_VOLUMES named one.
+// False with the reason in `error` when there is none.
+bool FindVolumesFolder(std::string& volumes, std::string& error) {
+  if (!volumes.empty()) return true;
+  std::string path = Env("SPLBAY_TAPE_CONFIG");
+  if (path.empty()) path = splbay::tape::kTapeConfigPath;
+  splbay::tape::TapeConfig config;
+  if (!splbay::tape::ReadTapeConfig(path, config, error)) return false;
+  if (config.volumes.empty()) {
+    error = "no volumes folder: name it on a line \"volumes = FOLDER\" in " + path +
+            " (or give --volumes FOLDER)";
+    return false;
+  }
+  volumes = config.volumes;
+  return true;
 }
 
 }  // namespace
@@ -61,17 +115,34 @@ int main(int argc, char** argv) {
   if (command == "CATALOGUE" || command == "CATALOG") {
     if (words.size() > 2) return Usage("catalogue takes one volumes folder");
     if (words.size() == 2) volumes = words[1];
-    if (volumes.empty()) return Usage("no volumes folder (--volumes or SPLBAY_VOLUMES)");
+    std::string error;
+    if (!FindVolumesFolder(volumes, error)) {
+      std::cerr << "splbay-tape: " << error << "\n";
+      return kNoVolumesFolder;
+    }
     return splbay::tape::CatalogueCommand(volumes, output, std::cerr);
   }
   if (command == "RESTORE") {
     if (words.size() != 4) return Usage("RESTORE takes a tape path, a folder and /V=N");
     std::string v = splbay::tape::UpperAscii(words[3]);
     if (v.rfind("/V=", 0) != 0) return Usage("the volume is given as /V=N");
-    if (volumes.empty()) return Usage("no volumes folder (--volumes or SPLBAY_VOLUMES)");
-    splbay::tape::RestoreRequest r{words[1], HostFolder(words[2]), words[3].substr(3), volumes};
-    int code = splbay::tape::RestoreCommand(r, std::cout);
-    std::cout.flush();
+    // The door script names a report file: it learns from it whether the restore was done.
+    std::ofstream report;
+    if (std::string path = Env("SPLBAY_TAPE_REPORT"); !path.empty())
+      report.open(path, std::ios::binary | std::ios::app);
+    TeeBuffer tee(std::cout.rdbuf(), report.is_open() ? report.rdbuf() : nullptr);
+    std::ostream out(&tee);
+    std::string error;
+    int code;
+    if (!FindVolumesFolder(volumes, error)) {
+      out << "splbay-tape: " << error << "\r\n";
+      code = kNoVolumesFolder;
+    } else {
+      splbay::tape::RestoreRequest r{words[1], HostFolder(words[2]), words[3].substr(3), volumes};
+      code = splbay::tape::RestoreCommand(r, out);
+    }
+    out.flush();
+    if (report.is_open()) report << "exit " << code << "\n" << std::flush;
     return code;
   }
   return Usage("unknown command " + words[0]);

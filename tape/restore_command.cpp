@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -54,6 +55,56 @@ std::string RestoredName(const std::vector<std::string>& components, const DosPa
   return FitsDos83(UpperAscii(own)) ? own : dos.name;
 }
 
+// Writes the current member's data into `fd`: every block where it belongs (sparse members skip
+// their holes), each write checked to its last byte, then the full size, the time and, with
+// `sync`, the flush to disk. Empty when the file is whole, else why it is not.
+std::string WriteMemberData(ArchiveVolume& archive, int fd, bool sync, std::ostream* progress) {
+  int64_t written = 0;
+  int64_t next_report = 1 << 20;
+  const void* block;
+  size_t length;
+  la_int64_t offset;
+  int rc;
+  while ((rc = archive_read_data_block(archive.handle(), &block, &length, &offset)) == ARCHIVE_OK) {
+    const char* p = static_cast<const char*>(block);
+    size_t left = length;
+    off_t at = offset;
+    while (left > 0) {
+      ssize_t n = pwrite(fd, p, left, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return std::strerror(errno);
+      if (n == 0) return std::strerror(ENOSPC);
+      p += n;
+      left -= static_cast<size_t>(n);
+      at += n;
+    }
+    written = std::max<int64_t>(written, offset + static_cast<int64_t>(length));
+    if (progress && written >= next_report) {
+      *progress << "  " << SizeText(written, 64) << " bytes" << kEol << std::flush;
+      next_report = written + (int64_t{1} << 24);
+    }
+  }
+  if (rc != ARCHIVE_EOF) {
+    const char* why = archive_error_string(archive.handle());
+    return why ? why : "damaged archive";
+  }
+  // Only holes are left to add: a file system that cannot hold them says so here.
+  if (ftruncate(fd, archive_entry_size(archive.entry())) != 0) return std::strerror(errno);
+  timespec times[2] = {{archive_entry_mtime(archive.entry()), 0},
+                       {archive_entry_mtime(archive.entry()), 0}};
+  futimens(fd, times);
+  if (sync && fsync(fd) != 0) return std::strerror(errno);
+  return "";
+}
+
+// Closes a file written by WriteMemberData; a file that is not whole is removed, so that nothing
+// that looks restored is left damaged (a later run would keep it as already there).
+std::string FinishFile(int fd, int folder_fd, const std::string& name, std::string failure) {
+  if (close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
+  if (!failure.empty()) unlinkat(folder_fd, name.c_str(), 0);
+  return failure;
+}
+
 int RestoreMember(ArchiveVolume& archive, int folder_fd, const std::string& name,
                   const RestoreRequest& r, int64_t size, std::ostream& out) {
   int fd =
@@ -69,51 +120,10 @@ int RestoreMember(ArchiveVolume& archive, int folder_fd, const std::string& name
   }
   out << "Restoring " << r.tape_path << " (" << SizeText(size, 64) << " bytes) to " << r.folder
       << kEol << std::flush;
-  int64_t written = 0;
-  int64_t next_report = 1 << 20;
-  const void* block;
-  size_t length;
-  la_int64_t offset;
-  int rc;
-  std::string failure;
-  while ((rc = archive_read_data_block(archive.handle(), &block, &length, &offset)) == ARCHIVE_OK) {
-    // Sparse members skip their holes: the file is written where each block belongs.
-    const char* p = static_cast<const char*>(block);
-    size_t left = length;
-    off_t at = offset;
-    while (left > 0) {
-      ssize_t n = pwrite(fd, p, left, at);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        failure = std::strerror(errno);
-        break;
-      }
-      p += n;
-      left -= static_cast<size_t>(n);
-      at += n;
-    }
-    if (!failure.empty()) break;
-    written = std::max<int64_t>(written, offset + static_cast<int64_t>(length));
-    if (written >= next_report) {
-      out << "  " << SizeText(written, 64) << " bytes" << kEol << std::flush;
-      next_report = written + (int64_t{1} << 24);
-    }
-  }
-  if (failure.empty() && rc != ARCHIVE_EOF) {
-    const char* why = archive_error_string(archive.handle());
-    failure = why ? why : "damaged archive";
-  }
-  if (failure.empty() && ftruncate(fd, archive_entry_size(archive.entry())) != 0)
-    failure = std::strerror(errno);
-  if (failure.empty()) {
-    timespec times[2] = {{archive_entry_mtime(archive.entry()), 0},
-                         {archive_entry_mtime(archive.entry()), 0}};
-    futimens(fd, times);
-  }
-  if (close(fd) != 0 && failure.empty()) failure = std::strerror(errno);
+  std::string failure = FinishFile(fd, folder_fd, name, WriteMemberData(archive, fd, true, &out));
   if (!failure.empty()) {
-    unlinkat(folder_fd, name.c_str(), 0);  // no half file that looks like a restored one
-    out << "splbay-tape: restore of " << r.tape_path << " failed: " << failure << kEol;
+    out << "splbay-tape: restore of " << r.tape_path << " failed: " << failure << "; " << name
+        << " not restored" << kEol;
     return 2;
   }
   out << "Restored " << r.tape_path << " from volume #" << NormalVolumeNumber(r.volume) << " as "
@@ -179,74 +189,210 @@ std::string RefusalOf(const ListedMember& member, archive_entry* entry) {
   return "";
 }
 
-int RestoreVolume(ArchiveVolume& archive, const RestoreRequest& r, std::ostream& out) {
-  // Relative names below the folder, so that libarchive's checks of every path component apply
-  // from the folder down.
+// A member's name below the restore folder: its parts joined by /, without "./" and empty parts.
+std::string FolderName(const std::vector<std::string>& components) {
+  std::string name;
+  for (const std::string& c : components) name += (name.empty() ? "" : "/") + c;
+  return name;
+}
+
+// The folder that holds the last of `components`, below `folder_fd`, made where missing. No link
+// is followed on the way: -1 with errno set when a part is not a folder.
+int OpenParent(int folder_fd, const std::vector<std::string>& components) {
+  int fd = dup(folder_fd);
+  for (size_t i = 0; fd >= 0 && i + 1 < components.size(); ++i) {
+    const char* part = components[i].c_str();
+    if (mkdirat(fd, part, 0755) != 0 && errno != EEXIST) {
+      int err = errno;
+      close(fd);
+      errno = err;
+      return -1;
+    }
+    int next = openat(fd, part, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int err = errno;
+    close(fd);
+    errno = err;
+    fd = next;
+  }
+  return fd;
+}
+
+// True when the file already in the folder holds exactly the member's bytes.
+bool SameAsMember(ArchiveVolume& archive, int dir_fd, const std::string& name) {
+  int fd = openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  bool same = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              st.st_size == archive_entry_size(archive.entry());
+  const void* block;
+  size_t length;
+  la_int64_t offset;
+  std::string disk;
+  int rc = ARCHIVE_EOF;
+  while (same &&
+         (rc = archive_read_data_block(archive.handle(), &block, &length, &offset)) == ARCHIVE_OK) {
+    disk.resize(length);
+    same = pread(fd, disk.data(), length, offset) == static_cast<ssize_t>(length) &&
+           disk.compare(0, length, static_cast<const char*>(block), length) == 0;
+  }
+  close(fd);
+  return same && rc == ARCHIVE_EOF;
+}
+
+enum class FileOutcome { kRestored, kAlreadyThere, kRefused, kFailed };
+
+// One regular file of a whole-volume restore.
+FileOutcome RestoreVolumeFile(ArchiveVolume& archive, int folder_fd, const MemberPath& path,
+                              std::ostream& out) {
+  const std::string name = FolderName(path.components);
+  const std::string& leaf = path.components.back();
+  int dir_fd = OpenParent(folder_fd, path.components);
+  if (dir_fd < 0) {
+    out << "  not restored " << name << ": its folder: " << std::strerror(errno) << kEol;
+    return errno == ENOTDIR || errno == ELOOP || errno == EEXIST ? FileOutcome::kRefused
+                                                                 : FileOutcome::kFailed;
+  }
+  mode_t mode = archive_entry_perm(archive.entry()) & 0777;
+  int fd = openat(dir_fd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  mode != 0 ? mode : 0644);
+  FileOutcome outcome = FileOutcome::kRestored;
+  if (fd < 0 && errno == EEXIST) {
+    // Never overwritten. The same bytes count as restored; anything else is reported.
+    if (SameAsMember(archive, dir_fd, leaf)) {
+      out << "  kept " << name << ": already there, the same" << kEol;
+      outcome = FileOutcome::kAlreadyThere;
+    } else {
+      out << "  not restored " << name << ": a different file of that name is already there"
+          << kEol;
+      outcome = FileOutcome::kRefused;
+    }
+  } else if (fd < 0) {
+    out << "  not restored " << name << ": " << std::strerror(errno) << kEol;
+    outcome = FileOutcome::kFailed;
+  } else {
+    std::string failure =
+        FinishFile(fd, dir_fd, leaf, WriteMemberData(archive, fd, false, nullptr));
+    if (!failure.empty()) {
+      out << "  not restored " << name << ": " << failure << kEol;
+      outcome = FileOutcome::kFailed;
+    } else {
+      out << "  " << name << " (" << SizeText(archive_entry_size(archive.entry()), 64) << " bytes)"
+          << kEol << std::flush;
+    }
+  }
+  close(dir_fd);
+  return outcome;
+}
+
+int RestoreVolume(ArchiveVolume& archive, int folder_fd, const RestoreRequest& r,
+                  std::ostream& out) {
+  // Folders and links through libarchive, with relative names below the folder (the current
+  // one), so that its checks of every path component apply from the folder down. Files are
+  // written here, where every write is checked to its end.
   struct archive* disk = archive_write_disk_new();
   archive_write_disk_set_options(
       disk, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_NO_OVERWRITE | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                 ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS);
   out << "Restoring volume #" << NormalVolumeNumber(r.volume) << " to " << r.folder << kEol
       << std::flush;
-  int64_t restored = 0, skipped = 0;
+  int64_t restored = 0;
   int64_t bytes = 0;
+  std::vector<std::string> not_restored;
+  bool failed = false;
   ListedMember member;
   while (archive.Next(member)) {
+    MemberPath path = SplitMemberPath(member.name);
+    mode_t type = archive_entry_filetype(archive.entry());
+    // The archive's own top folder ("./" of tar -C dir .) is the restore folder itself.
+    if (!path.outside && path.components.empty() && type == AE_IFDIR) continue;
     std::string why = RefusalOf(member, archive.entry());
     if (!why.empty()) {
       out << "  refused " << member.name << ": " << why << kEol;
-      ++skipped;
+      not_restored.push_back(member.name);
       continue;
     }
-    // A member that is already there keeps its file: never overwritten.
+    const std::string name = FolderName(path.components);
+    if (member.regular) {
+      FileOutcome outcome = RestoreVolumeFile(archive, folder_fd, path, out);
+      if (outcome == FileOutcome::kRestored || outcome == FileOutcome::kAlreadyThere) {
+        bytes += member.size;
+        ++restored;
+      } else {
+        failed = failed || outcome == FileOutcome::kFailed;
+        not_restored.push_back(name);
+      }
+      continue;
+    }
+    // A link or folder that is already there keeps its place: never overwritten.
     struct stat st;
-    if (archive_entry_filetype(archive.entry()) != AE_IFDIR &&
-        lstat(member.name.c_str(), &st) == 0) {
-      out << "  kept " << member.name << ": already there" << kEol;
-      ++skipped;
+    if (type != AE_IFDIR && lstat(name.c_str(), &st) == 0) {
+      out << "  kept " << name << ": already there" << kEol;
+      not_restored.push_back(name);
       continue;
     }
+    archive_entry_copy_pathname(archive.entry(), name.c_str());
+    if (const char* target = archive_entry_hardlink(archive.entry()))
+      archive_entry_copy_hardlink(archive.entry(),
+                                  FolderName(SplitMemberPath(target).components).c_str());
     archive_entry_set_perm(archive.entry(), archive_entry_perm(archive.entry()) & 0777);
     int rc = archive_write_header(disk, archive.entry());
+    bool data_failed = false;
     if (rc >= ARCHIVE_WARN && archive_entry_size(archive.entry()) > 0) {
+      // A link that carries the data (cpio gives it to the last link of a file). libarchive only
+      // warns about a write that came short, so anything but OK is a failure here.
       const void* block;
       size_t length;
       la_int64_t offset;
       while ((rc = archive_read_data_block(archive.handle(), &block, &length, &offset)) ==
              ARCHIVE_OK) {
-        if (archive_write_data_block(disk, block, length, offset) < ARCHIVE_WARN) {
-          rc = ARCHIVE_FAILED;
+        if (archive_write_data_block(disk, block, length, offset) != ARCHIVE_OK) {
+          data_failed = true;
           break;
         }
       }
       if (rc == ARCHIVE_EOF) rc = ARCHIVE_OK;
     }
     if (rc >= ARCHIVE_WARN) rc = archive_write_finish_entry(disk);
-    if (rc < ARCHIVE_WARN) {
+    if (data_failed || rc < ARCHIVE_WARN) {
       const char* e = archive_error_string(disk);
-      out << "  refused " << member.name << ": " << (e ? e : "cannot write it") << kEol;
-      ++skipped;
+      out << "  not restored " << name << ": " << (e ? e : "cannot write it") << kEol;
+      not_restored.push_back(name);
+      if (data_failed) {
+        // Both names of a linked file share the damaged data.
+        failed = true;
+        unlink(name.c_str());
+        if (const char* target = archive_entry_hardlink(archive.entry())) unlink(target);
+      }
       continue;
     }
-    if (member.regular) {
-      out << "  " << member.name << " (" << SizeText(member.size, 64) << " bytes)" << kEol
-          << std::flush;
-      bytes += member.size;
-    }
     ++restored;
+    if (member.size > 0 && type == AE_IFREG) bytes += member.size;
   }
   archive_write_close(disk);
   archive_write_free(disk);
+  const std::string volume = NormalVolumeNumber(r.volume);
   if (!archive.error().empty()) {
-    out << "splbay-tape: volume #" << NormalVolumeNumber(r.volume) << ": " << archive.error()
-        << kEol;
+    out << "splbay-tape: volume #" << volume << ": " << archive.error() << kEol;
     return 2;
   }
-  out << "Restored volume #" << NormalVolumeNumber(r.volume) << ": " << restored << " entries, "
-      << SizeText(bytes, 64) << " bytes";
-  if (skipped > 0) out << "; " << skipped << " not restored";
+  // Whatever the file system still holds back (a delayed write error) shows here.
+  if (syncfs(folder_fd) != 0) {
+    out << "splbay-tape: volume #" << volume << ": the restore folder " << r.folder
+        << " could not be written to disk: " << std::strerror(errno) << kEol;
+    return 2;
+  }
+  out << "Restored volume #" << volume << ": " << restored << " entries, " << SizeText(bytes, 64)
+      << " bytes";
+  if (!not_restored.empty()) {
+    out << "; " << not_restored.size() << " not restored:";
+    for (size_t i = 0; i < not_restored.size() && i < 10; ++i) out << " " << not_restored[i];
+    if (not_restored.size() > 10) out << " and " << not_restored.size() - 10 << " more";
+  }
   out << kEol;
-  return skipped > 0 ? 3 : 0;
+  if (!not_restored.empty())
+    out << "splbay-tape: volume #" << volume << " is not whole in " << r.folder << ": "
+        << not_restored.size() << " not restored" << kEol;
+  return failed ? 2 : not_restored.empty() ? 0 : 3;
 }
 
 }  // namespace
@@ -306,7 +452,7 @@ int RestoreCommand(const RestoreRequest& r, std::ostream& out) {
       out << "splbay-tape: restore folder " << r.folder << ": " << std::strerror(errno) << kEol;
       code = 2;
     } else {
-      code = RestoreVolume(archive, r, out);
+      code = RestoreVolume(archive, folder_fd, r, out);
     }
   } else {
     out << "Searching volume #" << volume.number << " for " << r.tape_path << kEol << std::flush;

@@ -42,7 +42,9 @@ constexpr const char kUsage[] =
     "\n"
     "DOOR32.SYS comm type 2 puts the caller on the socket its line 2 names. The serial port COM n\n"
     "is the device in SPLBAY_COM<n>, else /dev/ttyS<n-1>. Exit codes: 254 the caller left the\n"
-    "door, 255 a restore was requested, 62 or 1 the caller logged off, 0 otherwise.\n";
+    "door, 255 a restore was requested, 62 or 1 the caller logged off, 2 a fatal error\n"
+    "(SPLBAY.ERR says which), 0 otherwise. On Linux a BBS starts splbay-door instead, which\n"
+    "carries a restore request out (splbay-door(1)).\n";
 
 // --help and --version answer on standard output and end the program; so does a bare "splbay",
 // which has nothing to run.

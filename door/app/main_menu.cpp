@@ -1,10 +1,13 @@
 #include "door/app/main_menu.h"
 
+#include "door/app/catalogue.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/door_settings.h"
 #include "door/display/display_text.h"
+#include "door/display/error_report.h"
 #include "door/display/local_screen.h"
 #include "door/display/screen_files.h"
+#include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/text_shapes.h"
 #include "door/session/exit_door.h"
@@ -73,7 +76,9 @@ void RunDoor() {
   } else {
     ReadDoorSettings();
     app.port_digit = std::to_string(session.com_port);
-    if (session.baud_text == "LOCAL") {
+    // A caller on a channel is remote whatever port the drop file names ("COM0:"): the tape
+    // output still goes to the caller.
+    if (session.baud_text == "LOCAL" && session.local_mode == 1) {
       app.port_digit = "0";
       app.settings.redirect_to_port = "N";
     }
@@ -85,6 +90,12 @@ void RunDoor() {
   }
   DetectAnsi();
   if (FileMissing(app.settings.data_dir + "TAPELIST.LST")) {
+    // The caller is told to tell the sysop; the sysop learns where the door looked.
+    LogFailureNamed(
+        kErrFileNotFound, kLocCatalogueMissing,
+        platform.files->FullPath(CataloguePath()) +
+            ": the catalogue is missing or empty (line 10 of the configuration names its "
+            "folder, ending in / or \\)");
     ShowNotice("   %} ERROR: MISSING TAPELIST.LST, RERIVOVO EXITING Tell SysOp }      ", kRule67,
                12);
     DelaySeconds(5);

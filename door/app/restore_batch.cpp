@@ -81,7 +81,7 @@ RestoreBatchRequest CurrentRestoreBatch() {
   r.redirect_to_port = app.settings.redirect_to_port == "Y";
   r.port_digit = app.port_digit;
   r.shell_form = app.settings.shell_batch;
-  r.caller_on_fd = kit.line.fossil_mode == 1;
+  r.caller_on_fd = kit.line.fossil_mode == 1 || kit.line.handle >= 0;
   if (r.shell_form && r.redirect_to_port && !r.caller_on_fd) {
     r.serial_device = SerialDeviceFor(app.port_digit);
   }

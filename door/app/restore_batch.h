@@ -13,9 +13,11 @@ struct RestoreBatchRequest {
   std::string restore_dir;
   std::string volume_text;
   bool redirect_to_port = false;
-  std::string port_digit;     // COM n of the caller (DOS form)
-  bool shell_form = false;    // LF line ends, words quoted for /bin/sh
-  bool caller_on_fd = false;  // the caller is on the BBS's channel (FD mode), not a serial device
+  std::string port_digit;   // COM n of the caller (DOS form)
+  bool shell_form = false;  // LF line ends, words quoted for /bin/sh
+  // The caller is on a channel the BBS handed over (FD mode, an inherited socket or handle), not
+  // a serial device the door opens: the tape output goes to the batch's own output.
+  bool caller_on_fd = false;
   std::string serial_device;  // the caller's serial device (shell form, direct mode)
 };
 

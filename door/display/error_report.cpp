@@ -33,14 +33,27 @@ std::string ErrorStderrLine(int number, int location, const std::string& detail,
   return line;
 }
 
-void LogError(int number, int location, const std::string& detail) {
+namespace {
+
+void WriteErrorRecord(int number, int location, const std::string& detail, bool detail_in_log) {
   // The log goes to the door's current directory. When it cannot be written (a full disk) the
   // line on standard error is the only record left, so it says so.
-  int err = platform.files->Append(ResolveDosPath("SPLBAY.ERR"),
-                                   ErrorLogLine(number, location, platform.clock->Now()) + "\r\n");
+  std::string log_line = ErrorLogLine(number, location, platform.clock->Now());
+  if (detail_in_log && !detail.empty()) log_line += ": " + detail;
+  int err = platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
   std::string line = ErrorStderrLine(number, location, detail, err) + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+}
+
+}  // namespace
+
+void LogError(int number, int location, const std::string& detail) {
+  WriteErrorRecord(number, location, detail, false);
+}
+
+void LogFailureNamed(int number, int location, const std::string& detail) {
+  WriteErrorRecord(number, location, detail, true);
 }
 
 void ReportError(int number, int location, const std::string& detail) {
@@ -62,7 +75,9 @@ void ReportError(int number, int location, const std::string& detail) {
     platform.clock->WaitForInput(false, true, ms);
   }
   LogError(number, location, detail);
-  throw ProgramEnd{kit.exit.exit_code};
+  // A request already complete (RESTORE.BAT written, the lock handed over) is still carried out.
+  throw ProgramEnd{kit.exit.exit_code == kExitRestoreRequested ? kExitRestoreRequested
+                                                               : kExitFatalError};
 }
 
 }  // namespace splbay

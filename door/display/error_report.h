@@ -15,6 +15,9 @@ std::string ErrorStderrLine(int number, int location, const std::string& detail,
 // Appends the SPLBAY.ERR line and writes the standard-error line: the record of an error that a
 // sysop finds after the door has gone.
 void LogError(int number, int location, const std::string& detail);
+// The same for a failure the door answers with a notice of its own (no report screen names it):
+// the SPLBAY.ERR line also carries `detail` after the time.
+void LogFailureNamed(int number, int location, const std::string& detail);
 [[noreturn]] void ReportError(int number, int location, const std::string& detail = "");
 
 }  // namespace splbay

@@ -135,7 +135,7 @@ void ReadUsersSys() {
     LocalBeep();
     LocalWrite("Error reading PCBOARD.SYS\r\n", true);
     DelaySeconds(4);
-    throw ProgramEnd{kit.exit.exit_code};
+    throw ProgramEnd{kExitFatalError};
   }
   drop_records.pcboard_sys = ReadRecord(pcboard_sys, 0, kPcboardSysSize, kLocUsersSys);
   TakeSpeeds(drop_records.pcboard_sys);

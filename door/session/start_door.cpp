@@ -200,7 +200,7 @@ void ChooseReader() {
                  "DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, "
                  "GTUSER.BBS, TRIBBS.SYS)");
     DelaySeconds(3);
-    throw ProgramEnd{kit.exit.exit_code};
+    throw ProgramEnd{kExitFatalError};
   }
 }
 
@@ -238,7 +238,7 @@ void RefuseOldDos() {
   DrawBigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
   LocalPutText(20, 20, "No Configuration file has been specified!", 7, 0);
   DelaySeconds(3);
-  throw ProgramEnd{kit.exit.exit_code};
+  throw ProgramEnd{kExitFatalError};
 }
 
 // Lines 1 to 4 of the configuration file; returns line 1, the drop file's path as written.

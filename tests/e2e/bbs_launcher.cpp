@@ -95,8 +95,10 @@ void BbsNode::Start(const std::vector<std::string>& args, int inherit, int stdio
                                   "TERM=xterm", "SPLBAY_DRIVE_C=" + drive_c};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
     if (const char* v = std::getenv(name)) env.push_back(std::string(name) + "=" + v);
+  env.insert(env.end(), this->env.begin(), this->env.end());
   console_pty_ = Pty::Open(false);
   DoorProcess::Options o;
+  o.program = program;
   o.args = args;
   o.cwd = dir_.dir();
   o.env = env;

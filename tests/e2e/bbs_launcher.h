@@ -47,6 +47,9 @@ class BbsNode {
   Terminal& console() { return *console_; }
   ExitResult WaitExit(double timeout_s = 10);
   std::string Stderr() const;
+  // What the node starts instead of splbay (the door script), and more "NAME=value" entries.
+  std::string program;
+  std::vector<std::string> env;
 
  private:
   void Start(const std::vector<std::string>& args, int inherit, int stdio);

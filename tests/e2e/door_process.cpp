@@ -37,7 +37,7 @@ DoorProcess::~DoorProcess() {
 }
 
 void DoorProcess::Start(const Options& o) {
-  std::string binary = DoorBinary();
+  std::string binary = o.program.empty() ? DoorBinary() : o.program;
   std::vector<std::string> args = {binary};
   args.insert(args.end(), o.args.begin(), o.args.end());
   std::vector<char*> argv;

@@ -31,6 +31,7 @@ class DoorProcess {
     bool controlling_tty = false;  // make stdin (a pty slave) the door's controlling terminal
     int controlling_fd = -1;       // or make this pty slave the controlling terminal instead
     int inherit_fd = -1;  // a descriptor (3 or above) the door inherits under its own number
+    std::string program;  // what runs instead of the door itself (the door script); empty: splbay
   };
 
   DoorProcess() = default;

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -44,13 +45,24 @@ DoorSession::DoorSession(const SessionSetup& setup) {
     caller_pty_.master = -1;  // the terminal owns it now
     caller_->AnswerProbe(setup.answer_probe);
   }
-  for (const std::string& e : setup.env) env.push_back(e);
+  // An entry of the setup replaces the default of the same name (PATH, say).
+  for (const std::string& e : setup.env) {
+    const std::string name = e.substr(0, e.find('=') + 1);
+    auto same = std::find_if(env.begin(), env.end(),
+                             [&](const std::string& d) { return d.rfind(name, 0) == 0; });
+    if (same != env.end()) {
+      *same = e;
+    } else {
+      env.push_back(e);
+    }
+  }
 
   DoorProcess::Options o;
   o.args = setup.args;
   o.cwd = door_dir_;
   o.env = env;
   o.stderr_path = dir_.StderrLog();
+  o.program = setup.program;
   int child_in = -1, child_out = -1;
   if (setup.console == SessionSetup::Console::kPty) {
     console_pty_ = Pty::Open(false);

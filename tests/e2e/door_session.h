@@ -27,6 +27,7 @@ struct SessionSetup {
   // Run in this existing directory instead of a fresh one (several nodes sharing one directory);
   // `files` are then written there.
   std::string shared_dir;
+  std::string program;  // what the BBS starts instead of splbay (the door script)
 };
 
 // A door run with both of its far ends. Starting it creates the directory, the ptys and the

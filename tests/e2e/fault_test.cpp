@@ -111,7 +111,8 @@ TEST(DropFileFaults, WriteProtectedDropFileIsReportedAndLeftAlone) {
   shared.Write("NODE1/DOOR.SYS", original);
   chmod(shared.Path("NODE1/DOOR.SYS").c_str(), 0444);
   DoorSession s(NodeSetup(shared, door_sys));
-  QuitFromTheMenu(s, 254);
+  // The caller left (254), but the write-back failed: the BBS is told with the fatal code.
+  QuitFromTheMenu(s, 2);
   EXPECT_EQ(shared.Read("NODE1/DOOR.SYS"), original);
   struct stat st {};
   ASSERT_EQ(stat(shared.Path("NODE1/DOOR.SYS").c_str(), &st), 0);

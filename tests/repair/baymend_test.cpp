@@ -220,12 +220,16 @@ TEST(BaymendRun, MissingListingTouchesNothing) {
   WriteFile(dir / "TAPELIST.OLD", "old\r\n");
   WriteFile(dir / "TAPELIST.$$$", "work\r\n");
 
-  EXPECT_EQ(RunIn(dir), "");
+  std::ostringstream screen;
+  EXPECT_EQ(RunBaymend(dir.path(), screen, false), 53);
+  EXPECT_EQ(screen.str(), "TAPELIST.LST not found: " + (dir / "TAPELIST.LST").string() +
+                              " is not there; run baymend in the folder that holds the tape "
+                              "software's listing\n");
   EXPECT_FALSE(fs::exists(dir / "TAPELIST.LST"));
   EXPECT_EQ(ReadFile(dir / "TAPELIST.OLD"), "old\r\n");
   EXPECT_EQ(ReadFile(dir / "TAPELIST.$$$"), "work\r\n");
   // On a terminal the screen is cleared once before the listing is looked for.
-  EXPECT_EQ(RunIn(dir, true), kClear);
+  EXPECT_EQ(RunIn(dir, true).substr(0, kClear.size() + 22), kClear + "TAPELIST.LST not found");
 }
 
 TEST(BaymendRun, TerminalIsClearedBeforeAndAfterOpening) {
@@ -319,6 +323,7 @@ struct ProgramCase {
   const char* name;
   std::string listing;
   std::string output;
+  int exit_code;  // 0 when the catalogue was written, else the error that stopped it
 };
 
 void PrintTo(const ProgramCase& c, std::ostream* os) {
@@ -327,30 +332,33 @@ void PrintTo(const ProgramCase& c, std::ostream* os) {
 
 class BaymendProgram : public ::testing::TestWithParam<ProgramCase> {};
 
-TEST_P(BaymendProgram, RunsInCurrentFolderAndExitsZero) {
+TEST_P(BaymendProgram, RunsInCurrentFolderAndExitsWithWhatStoppedIt) {
   const ProgramCase& c = GetParam();
   TempDir dir;
   WriteFile(dir / "TAPELIST.LST", c.listing);
   baymend_test::ProgramRun run = baymend_test::RunProgramIn(BAYMEND_PROGRAM, dir.path());
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, c.exit_code);
   EXPECT_EQ(run.output, c.output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Program, BaymendProgram,
-    ::testing::Values(ProgramCase{"Converts", ToolListing("\r\n"), kToolScreen},
-                      ProgramCase{"ShortVolumeLine",
-                                  Joined(kVolumeBox, "\r\n") + Lines({"Volume # 1"}),
-                                  Joined(kVolumeBox, "\n") + "Volume # 1\n" + kUnprintableMessage},
+    ::testing::Values(ProgramCase{"Converts", ToolListing("\r\n"), kToolScreen, 0},
+                      ProgramCase{
+                          "ShortVolumeLine", Joined(kVolumeBox, "\r\n") + Lines({"Volume # 1"}),
+                          Joined(kVolumeBox, "\n") + "Volume # 1\n" + kUnprintableMessage, 5},
+                      // Running out of listing still writes the catalogue: not a failure.
                       ProgramCase{"EndsInsideBox", Joined(kCutPageBox, "\r\n"),
-                                  Joined(kCutPageBox, "\n") + kEndOfListingMessage}),
+                                  Joined(kCutPageBox, "\n") + kEndOfListingMessage, 0}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
 
-TEST(BaymendProgramRun, MissingListingExitsZeroSilently) {
+TEST(BaymendProgramRun, MissingListingIsReportedAndFails) {
   TempDir dir;
   baymend_test::ProgramRun run = baymend_test::RunProgramIn(BAYMEND_PROGRAM, dir.path());
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.exit_code, 53);
+  EXPECT_NE(run.output.find("TAPELIST.LST not found: " + (dir / "TAPELIST.LST").string()),
+            std::string::npos)
+      << run.output;
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 

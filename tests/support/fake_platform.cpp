@@ -181,6 +181,10 @@ int FakeFileSystem::FreeBytes(const std::string&, int64_t& bytes) {
   return 0;
 }
 
+std::string FakeFileSystem::FullPath(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : current_folder + "/" + path;
+}
+
 // ---- processes ----
 std::optional<std::string> FakeProcesses::Getenv(const std::string& name) {
   auto it = env.find(name);

@@ -57,6 +57,7 @@ class FakeFileSystem : public FileSystem {
   int Remove(const std::string& path) override;
   int ListDir(const std::string& path, std::vector<DirEntry>& entries) override;
   int FreeBytes(const std::string& path, int64_t& bytes) override;
+  std::string FullPath(const std::string& path) override;
 
   // Files by host path ("dir/NAME"); directories are implied by files and may be added.
   std::map<std::string, std::string> files;
@@ -66,6 +67,7 @@ class FakeFileSystem : public FileSystem {
   std::map<std::string, int> fail_writes;         // path -> errno for any write to it
   std::set<std::string> unreadable;               // exist, but cannot be opened for reading
   std::vector<std::string> stale_copies_removed;  // paths given to RemoveStaleCopies
+  std::string current_folder = "/bbs/node";       // what relative paths are taken from
 };
 
 class FakeProcesses : public Processes {

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,9 +85,13 @@ class TapeProgram : public ::testing::Test {
   void TearDown() override { fs::remove_all(root_); }
 
   RunResult Tape(const std::string& args) {
+    return Run("--volumes " + Quoted(volumes_) + " " + args);
+  }
+  // The program with `args` as given, `prefix` (environment, a limit) before it.
+  RunResult Run(const std::string& args, const std::string& prefix = "") {
     const std::string out = root_ + "/out";
-    std::string command = "cd " + Quoted(root_) + " && TZ=UTC " + TAPE_PROGRAM + " --volumes " +
-                          Quoted(volumes_) + " " + args + " >" + Quoted(out) + " 2>&1";
+    std::string command = "cd " + Quoted(root_) + " && TZ=UTC " + prefix + " " + TAPE_PROGRAM +
+                          " " + args + " >" + Quoted(out) + " 2>&1";
     RunResult r;
     int status = std::system(command.c_str());
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -241,6 +246,187 @@ TEST_F(TapeProgram, DamagedVolumeLeavesNoHalfFile) {
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_NE(r.out.find("failed"), std::string::npos) << r.out;
   EXPECT_TRUE(fs::is_empty(restore_));
+}
+
+// A restore folder that fills up: every file past the limit fails to be written whole. The
+// limit is the process's file size limit (a full disk's short writes and errors, without
+// needing a file system of that size); SIGXFSZ is ignored so that the writes fail with EFBIG.
+class TapeProgramFullDisk : public TapeProgram {
+ protected:
+  RunResult RestoreWithLimit(const std::string& tape_path, const std::string& volume,
+                             int64_t limit) {
+    return Run("--volumes " + Quoted(volumes_) + " RESTORE " + Quoted(tape_path) + " " +
+                   Quoted(restore_ + "/") + " /V=" + volume,
+               "trap '' XFSZ; prlimit --fsize=" + std::to_string(limit));
+  }
+  std::vector<std::string> RestoredFiles() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(restore_))
+      if (e.is_regular_file()) names.push_back(e.path().string().substr(restore_.size() + 1));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+std::string Pattern(size_t size, int seed) {
+  std::string b(size, '\0');
+  for (size_t i = 0; i < size; ++i) b[i] = static_cast<char>((i * 31 + seed) % 251 + 1);
+  return b;
+}
+
+TEST_F(TapeProgramFullDisk, WholeVolumeRemovesWhatDidNotFitAndSaysWhich) {
+  const std::vector<Member> members = {{"docs/", "", AE_IFDIR},
+                                       {"docs/small.txt", Pattern(1000, 1)},
+                                       {"docs/big one.bin", Pattern(200000, 2)},
+                                       {"after.txt", Pattern(10, 3)},
+                                       {"deep/big2.bin", Pattern(300000, 4)}};
+  WriteVolume(volumes_ + "/4.tar", members);
+  RunResult r = RestoreWithLimit("*.*", "4", 100000);
+  EXPECT_EQ(r.code, 2) << r.out;
+  EXPECT_EQ(RestoredFiles(), (std::vector<std::string>{"after.txt", "docs/small.txt"})) << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/docs/small.txt"), Pattern(1000, 1));
+  EXPECT_EQ(Slurp(restore_ + "/after.txt"), Pattern(10, 3));
+  for (const char* said :
+       {"not restored docs/big one.bin: File too large",
+        "not restored deep/big2.bin: File too large",
+        "2 not restored: docs/big one.bin deep/big2.bin", "splbay-tape: volume #4 is not whole"})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+
+  // Room again: the missing files come back, the whole ones already there count as restored.
+  r = Restore("*.*", "4");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("kept docs/small.txt: already there, the same"), std::string::npos) << r.out;
+  for (const Member& m : members) {
+    if (m.type != AE_IFREG) continue;
+    EXPECT_EQ(Slurp(restore_ + "/" + m.name), m.data) << m.name;
+  }
+}
+
+TEST_F(TapeProgramFullDisk, OneFileThatDoesNotFitLeavesNothing) {
+  // Just past the limit, and well past it: a short write and a refused one.
+  for (size_t size : {size_t{65537}, size_t{1} << 20}) {
+    fs::remove_all(restore_);
+    fs::create_directories(restore_);
+    WriteVolume(volumes_ + "/6.tar", {{"big.dat", Pattern(size, 5)}});
+    RunResult r = RestoreWithLimit("\\BIG.DAT", "6", 65536);
+    EXPECT_EQ(r.code, 2) << size << "\n" << r.out;
+    EXPECT_NE(r.out.find("restore of \\BIG.DAT failed: File too large; big.dat not restored"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Restored \\BIG.DAT"), std::string::npos) << r.out;
+    EXPECT_TRUE(fs::is_empty(restore_)) << size;
+  }
+}
+
+TEST_F(TapeProgram, AFileOfTheSameNameIsKeptButOnlyTheSameBytesCountAsRestored) {
+  WriteVolume(volumes_ + "/2.tar", {{"same.txt", "tape bytes"}, {"other.txt", "tape bytes"}});
+  std::ofstream(restore_ + "/same.txt") << "tape bytes";
+  std::ofstream(restore_ + "/other.txt") << "TAPE BYTES";  // same size, other bytes
+  RunResult r = Restore("*.*", "2");
+  EXPECT_EQ(r.code, 3) << r.out;
+  EXPECT_NE(r.out.find("kept same.txt: already there, the same"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("not restored other.txt: a different file of that name is already there"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/other.txt"), "TAPE BYTES");
+}
+
+// GNU tar of a folder's content (tar -C dir -czf 4.tar.gz .) names every member ./NAME and
+// starts with ./ itself: the names are those without ./, and ./ is the restore folder.
+TEST_F(TapeProgram, DotSlashNamesAreTheNamesWithoutIt) {
+  const std::string src = root_ + "/src";
+  fs::create_directories(src + "/sub dir");
+  std::ofstream(src + "/top.txt") << "top";
+  std::ofstream(src + "/sub dir/inner.bin", std::ios::binary) << Pattern(70000, 6);
+  ASSERT_EQ(
+      std::system(
+          ("tar -C " + Quoted(src) + " -czf " + Quoted(volumes_ + "/4.tar.gz") + " .").c_str()),
+      0);
+  WriteVolume(volumes_ + "/5.tar", {{".", "", AE_IFDIR}, {"./a/./b.txt", "b"}, {".//c.txt", "c"}});
+
+  RunResult r = Tape("catalogue --output " + Quoted(root_ + "/TAPELIST.LST"));
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string catalogue = Slurp(root_ + "/TAPELIST.LST");
+  for (const char* line : {"TOP.TXT                  3", "INNER.BIN           70,000",
+                           "B.TXT                    1", "C.TXT                    1"})
+    EXPECT_NE(catalogue.find(line), std::string::npos) << line << "\n" << catalogue;
+  EXPECT_NE(catalogue.find("    \\SUBDIR~1\\\r\n"), std::string::npos) << catalogue;
+  EXPECT_NE(catalogue.find("    \\A\\\r\n"), std::string::npos) << catalogue;
+  EXPECT_EQ(catalogue.find("\\.\\"), std::string::npos) << catalogue;
+
+  r = Restore("*.*", "4");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("refused"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  sub dir/inner.bin (70,000 bytes)"), std::string::npos) << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/top.txt"), "top");
+  EXPECT_EQ(Slurp(restore_ + "/sub dir/inner.bin"), Pattern(70000, 6));
+
+  r = Restore("*.*", "5");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/a/b.txt"), "b");
+  EXPECT_EQ(Slurp(restore_ + "/c.txt"), "c");
+  fs::remove(restore_ + "/top.txt");
+  r = Restore("\\TOP.TXT", "4");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/top.txt"), "top");
+}
+
+// The volumes folder named once, in the settings file, for a run with no environment at all.
+TEST_F(TapeProgram, VolumesFolderComesFromTheSettingsFile) {
+  WriteVolume(volumes_ + "/1.tar", {{"a.txt", "from tape"}});
+  const std::string config = root_ + "/tape.conf";
+  const std::string restore = "RESTORE '\\A.TXT' " + Quoted(restore_ + "/") + " /V=1";
+  const std::string env = "env -i SPLBAY_TAPE_CONFIG=" + Quoted(config);
+
+  RunResult r = Run(restore, env);  // no file at all
+  EXPECT_EQ(r.code, 4) << r.out;
+  EXPECT_NE(
+      r.out.find("splbay-tape: no volumes folder: name it on a line \"volumes = FOLDER\" in " +
+                 config),
+      std::string::npos)
+      << r.out;
+  r = Run("catalogue", env);
+  EXPECT_EQ(r.code, 4) << r.out;
+  EXPECT_NE(r.out.find("no volumes folder"), std::string::npos) << r.out;
+
+  std::ofstream(config) << "# splbay-tape\n\n  volumes = " << volumes_ << "  \n";
+  r = Run(restore, env);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(Slurp(restore_ + "/a.txt"), "from tape");
+  r = Run("catalogue --output " + Quoted(root_ + "/TAPELIST.LST"), env);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(Slurp(root_ + "/TAPELIST.LST").find("A.TXT"), std::string::npos);
+
+  // A wrong file is named with its line, never taken for no file.
+  const std::pair<std::string, std::string> wrong[] = {
+      {"volumes = relative/tapes\n", "line 1: the volumes folder must be an absolute path"},
+      {"# ok\nvolume = /srv/tapes\n", "line 2: unknown setting volume"},
+      {"/srv/tapes\n", "line 1: not a setting"},
+  };
+  for (const auto& [text, said] : wrong) {
+    std::ofstream(config, std::ios::trunc) << text;
+    r = Run(restore, env);
+    EXPECT_EQ(r.code, 4) << text << r.out;
+    EXPECT_NE(r.out.find(config + " " + said), std::string::npos) << r.out;
+  }
+}
+
+// The report the door script reads: what the caller saw, and the exit status last.
+TEST_F(TapeProgram, ReportFileGetsTheOutputAndTheStatus) {
+  WriteVolume(volumes_ + "/1.tar", {{"a.txt", "x"}});
+  const std::string report = root_ + "/report";
+  RunResult r = Run(
+      "--volumes " + Quoted(volumes_) + " RESTORE '\\B.TXT' " + Quoted(restore_ + "/") + " /V=1",
+      "SPLBAY_TAPE_REPORT=" + Quoted(report));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(Slurp(report), r.out + "exit 2\n");
+  r = Run(
+      "--volumes " + Quoted(volumes_) + " RESTORE '\\A.TXT' " + Quoted(restore_ + "/") + " /V=1",
+      "SPLBAY_TAPE_REPORT=" + Quoted(report));
+  EXPECT_EQ(r.code, 0);
+  const std::string text = Slurp(report);
+  EXPECT_EQ(text.substr(text.size() - 7), "exit 0\n");
+  EXPECT_NE(text.find("Restored \\A.TXT"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ constexpr int kExitLeftDoor = 254;          // the caller left the door or the k
 constexpr int kExitRestoreRequested = 255;  // RESTORE.BAT is waiting to be run
 constexpr int kExitCallEnded = 62;          // the caller ended the whole call from the door
 constexpr int kExitCallEndedShort = 1;      // the same after a CALLINFO.BBS or USERINFO.DAT session
+// A fatal error ended the door (SPLBAY.ERR and standard error say which): a code no normal end
+// uses, so that the BBS tells a broken set-up from a caller who left.
+constexpr int kExitFatalError = 2;
 struct DosVersion {
   int major;
   int minor;

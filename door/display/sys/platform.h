@@ -74,6 +74,8 @@ class FileSystem {
   virtual int Remove(const std::string& path) = 0;
   virtual int ListDir(const std::string& path, std::vector<DirEntry>& entries) = 0;
   virtual int FreeBytes(const std::string& path, int64_t& bytes) = 0;
+  // The path from the root: a relative one is taken from the current folder.
+  virtual std::string FullPath(const std::string& path) = 0;
 };
 
 // ---- processes and environment --------------------------------------------------------------

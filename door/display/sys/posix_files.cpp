@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "door/display/sys/posix_platform.h"
@@ -320,6 +321,17 @@ class PosixFileSystem : public FileSystem {
     if (statvfs(path.c_str(), &vfs) != 0) return errno;
     bytes = static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
     return 0;
+  }
+
+  std::string FullPath(const std::string& path) override {
+    if (!path.empty() && path[0] == '/') return path;
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) return path;
+    std::string full = cwd;
+    free(cwd);
+    std::string rest = path;
+    while (rest.rfind("./", 0) == 0) rest.erase(0, 2);
+    return full == "/" ? "/" + rest : full + "/" + rest;
   }
 };
 

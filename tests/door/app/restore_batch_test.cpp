@@ -139,6 +139,36 @@ TEST_F(RestoreBatchFromState, SerialDeviceFollowsTheDoorsPortRule) {
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "");
 }
 
+// Every channel the BBS hands over (FD mode, an inherited socket, an inherited handle) has no
+// serial device: the tape output goes to the batch's own output, never to a COM port's device.
+TEST_F(RestoreBatchFromState, EveryChannelSendsTheTapeOutputToTheBatchsOutput) {
+  struct Case {
+    const char* name;
+    int16_t fossil_mode;
+    int handle;
+    int16_t comm_type;
+    bool channel;
+  };
+  const Case cases[] = {{"serial port", 0, -1, -1, false},
+                        {"FD mode", 1, -1, -1, true},
+                        {"-H socket", 0, 5, -1, true},
+                        {"DOOR32.SYS socket", 0, 7, kCommTypeTelnet, true},
+                        {"DOOR32.SYS serial handle", 0, 9, kCommTypeSerial, true}};
+  for (const Case& c : cases) {
+    app.settings.shell_batch = true;
+    app.settings.redirect_to_port = "Y";
+    app.port_digit = "1";
+    app.tape_path = "\\A.TXT";
+    app.volume_text = "3";
+    kit.line.fossil_mode = c.fossil_mode;
+    kit.line.handle = c.handle;
+    kit.line.comm_type = c.comm_type;
+    const std::string text = RestoreBatchText(CurrentRestoreBatch());
+    EXPECT_EQ(text.find("/dev/ttyS0") == std::string::npos, c.channel) << c.name << "\n" << text;
+    EXPECT_EQ(text.find("/V=3 2>&1\n") != std::string::npos, c.channel) << c.name << "\n" << text;
+  }
+}
+
 TEST_F(RestoreBatchFromState, LocalConfigLineEndsChooseTheForm) {
   for (const char* end : {"\n", "\r\n"}) {
     std::string cfg;

@@ -4,6 +4,7 @@
 
 #include "door/display/error_report.h"
 #include "door/display/sys/door_error.h"
+#include "door/display/sys/helpers.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -128,7 +129,8 @@ TEST_F(LocalScreenTest, ErrorReportLogsAndEnds) {
     ReportError(53, 30);
     FAIL() << "ReportError returned";
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 254);
+    // Not the code of a caller who left: the BBS must tell a failure from a normal end.
+    EXPECT_EQ(end.exit_code, kExitFatalError);
   }
   try {
     ReportError(61, 7);
@@ -140,6 +142,27 @@ TEST_F(LocalScreenTest, ErrorReportLogsAndEnds) {
   EXPECT_NE(LocalRowText(20).find("Disk Full  Aborting......."), std::string::npos);
   EXPECT_NE(console.output.find("Disk Full"), std::string::npos);
   EXPECT_EQ(line.sent, "");  // the caller sees nothing of it
+}
+
+TEST_F(LocalScreenTest, ErrorReportEndsWithTheFatalCodeUnlessARequestIsComplete) {
+  // Every code set before the error, normal ends and none; only a request whose RESTORE.BAT is
+  // written keeps 255, so that it is still carried out.
+  const int cases[][2] = {{0, kExitFatalError},
+                          {kExitLeftDoor, kExitFatalError},
+                          {kExitCallEnded, kExitFatalError},
+                          {kExitCallEndedShort, kExitFatalError},
+                          {kExitRestoreRequested, kExitRestoreRequested}};
+  for (const auto& c : cases) {
+    kit.exit.exit_code = c[0];
+    try {
+      ReportError(57, 1);
+      FAIL() << "ReportError returned";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, c[1]) << "set before: " << c[0];
+    }
+  }
+  for (int normal : {0, kExitLeftDoor, kExitRestoreRequested, kExitCallEnded, kExitCallEndedShort})
+    EXPECT_NE(kExitFatalError, normal);
 }
 
 TEST_F(LocalScreenTest, ErrorReportWaitEndsOnAKey) {

@@ -8,6 +8,7 @@
 #include "door/app/door_settings.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
+#include "door/display/sys/helpers.h"
 #include "door/display/sys/text_lines.h"
 #include "door/session/exit_door.h"
 #include "door/state.h"
@@ -163,7 +164,7 @@ TEST_F(StartDoorTest, MissingConfigurationPath) {
     Start("FD");
     FAIL();
   } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.exit_code, 0);
+    EXPECT_EQ(end.exit_code, kExitFatalError);
   }
   EXPECT_NE(LocalRowText(20).find("No Configuration file has been specified!"), std::string::npos);
 }

@@ -1,0 +1,404 @@
+// The chain a Linux board runs for a restore, end to end: the BBS starts the door script
+// splbay-door with a caller on a serial pty or a socket and a clean environment; the caller asks
+// for a file or a volume; the door ends with 255; the script runs RESTORE.BAT with splbay-tape
+// as TAPE. Each case checks what the BBS gets back (the exit status), the lock, and the bytes in
+// the restore folder against the archive's.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/bbs_launcher.h"
+#include "tests/e2e/door_harness.h"
+
+namespace splbay::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& word) {
+  std::string q = "'";
+  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void Spit(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+int Sh(const std::string& command) {
+  int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string BuildDir() {
+  return fs::path(DoorBinary()).parent_path().string();
+}
+
+// Bytes of every value, `size` of them.
+std::string Bytes(size_t size, int seed) {
+  std::string b(size, '\0');
+  for (size_t i = 0; i < size; ++i) b[i] = static_cast<char>((i * 7 + seed) & 0xff);
+  return b;
+}
+
+// Regular files below `dir`, by their name below it.
+std::map<std::string, std::string> FilesBelow(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(dir)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    if (e.is_regular_file())
+      files[e.path().string().substr(dir.size() + 1)] = Slurp(e.path().string());
+  return files;
+}
+
+// A configuration in shell form (LF line ends) with batch lines that leave the lock alone: the
+// script gives it back.
+DoorConfig ShellConfig(const std::string& mode, const std::string& redirect) {
+  DoorConfig c;
+  c.restore_mode = mode;
+  c.redirect = redirect;
+  c.highest_volume = "20";
+  c.locked_volumes = "19";
+  c.batch_lines = {"echo 'batch started'", ": two", "(the restore command)", ": four",
+                   "echo 'batch done'",    ": end"};
+  return c;
+}
+
+std::string LfText(const DoorConfig& c) {
+  std::string text = c.Text();
+  std::string out;
+  for (char ch : text)
+    if (ch != '\r') out += ch;
+  return out;
+}
+
+testing::AssertionResult ToMenu(Terminal& caller) {
+  if (auto r = caller.ReadUntil(" to Continue "); !r) return r;
+  caller.Type("\r");
+  return caller.ReadUntil("> Menu Command? ");
+}
+
+// From the menu: R, the file name or volume number, Y.
+testing::AssertionResult AskForRestore(Terminal& caller, const std::string& answer) {
+  if (auto r = ToMenu(caller); !r) return r;
+  caller.Type("R");
+  if (auto r = caller.ReadUntil(" to Quit ) > "); !r) return r;
+  caller.Type(answer + "\r");
+  if (auto r = caller.ReadUntil("(Y/N) >"); !r) return r;
+  caller.Type("Y");
+  return testing::AssertionSuccess();
+}
+
+class DoorScript : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
+    std::string tmpl = base + "/door_script_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    root_ = tmpl;
+    volumes_ = root_ + "/volumes";
+    fs::create_directories(volumes_);
+    config_ = root_ + "/tape.conf";
+    Spit(config_, "# the tape library\nvolumes = " + volumes_ + "\n");
+  }
+  void TearDown() override {
+    if (!mounted_.empty()) Sh("umount " + Quoted(mounted_));
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  // Volume `number` as GNU tar makes it of a folder's content (tar -C dir -czf N.tar.gz .): the
+  // files' bytes by name.
+  void MakeVolume(int number, const std::map<std::string, std::string>& files) {
+    const std::string src = root_ + "/src/" + std::to_string(number);
+    for (const auto& [name, bytes] : files) Spit(src + "/" + name, bytes);
+    ASSERT_EQ(Sh("tar -C " + Quoted(src) + " -czf " +
+                 Quoted(volumes_ + "/" + std::to_string(number) + ".tar.gz") + " ."),
+              0);
+    volume_files_[number] = files;
+  }
+  std::string Catalogue() {
+    const std::string out = root_ + "/catalogue";
+    EXPECT_EQ(Sh(Quoted(BuildDir() + "/splbay-tape") + " catalogue --output " + Quoted(out) + " " +
+                 Quoted(volumes_) + " 2>/dev/null"),
+              0);
+    return Slurp(out);
+  }
+  // A DOOR.SYS caller on COM1 (a pty) and the door script as the program the BBS starts.
+  SessionSetup Setup(const std::string& config_text) {
+    SessionSetup setup = DoorSysSetup();
+    setup.files["SPLBAY.DOR"] = config_text;
+    setup.files["TAPELIST.LST"] = Catalogue();
+    setup.program = BuildDir() + "/splbay-door";
+    setup.env = {"SPLBAY_TAPE_CONFIG=" + config_};
+    return setup;
+  }
+  static std::string RestoreDir(DoorSession& s) { return s.dir().root() + "/drive_c/RESTORE"; }
+
+  std::string root_, volumes_, config_, mounted_;
+  std::map<int, std::map<std::string, std::string>> volume_files_;
+};
+
+TEST_F(DoorScript, FileComesBackByteForByteAndTheCallerSeesTheTapeOutput) {
+  MakeVolume(1, {{"util/list.com", Bytes(70000, 1)}, {"readme.txt", "read me\n"}});
+  DoorSession s(Setup(LfText(ShellConfig("F", "Y"))));
+  ASSERT_TRUE(AskForRestore(s.caller(), "LIST.COM"));
+  ExitResult end = s.WaitExit(30);
+  EXPECT_EQ(end.code, 0) << s.Stderr();
+  EXPECT_EQ(FilesBelow(RestoreDir(s)),
+            (std::map<std::string, std::string>{{"list.com", Bytes(70000, 1)}}));
+  EXPECT_FALSE(s.dir().Exists("LOCKED")) << "the batch left the lock; the script gives it back";
+  // Line 7 Y on a serial line: the tape output goes to the caller's device.
+  EXPECT_NE(s.caller().All().find("Restored \\UTIL\\LIST.COM from volume #1 as list.com"),
+            std::string::npos)
+      << Escaped(s.caller().All());
+  EXPECT_NE(s.dir().Read("RESTORE.BAT").find(" 2>&1\n"), std::string::npos);
+}
+
+TEST_F(DoorScript, WholeVolumeOfTarDotComesBackWhole) {
+  MakeVolume(4, {{"a/one.txt", "one\n"}, {"a/b/two words.bin", Bytes(90000, 2)}, {"top", "t"}});
+  DoorSession s(Setup(LfText(ShellConfig("V", "N"))));
+  ASSERT_TRUE(AskForRestore(s.caller(), "4"));
+  ExitResult end = s.WaitExit(30);
+  EXPECT_EQ(end.code, 0) << s.Stderr();
+  EXPECT_EQ(FilesBelow(RestoreDir(s)), volume_files_[4]);
+  EXPECT_FALSE(s.dir().Exists("LOCKED"));
+  EXPECT_EQ(s.Stderr().find("refused"), std::string::npos) << s.Stderr();
+}
+
+// The restore folder fills up. On a tmpfs (a real full disk; needs root) and under a file size
+// limit (the same short writes and failures without mounting anything), so that CI sees it
+// either way. On the tmpfs, 30 files of 4,097 bytes: their sizes pass the door's free-space
+// check (122,910 of 204,800 bytes), their pages do not fit. Under the limit of 60,000 bytes a
+// file, two of 70,000 among small ones.
+struct FullCase {
+  const char* name;
+  bool tmpfs;
+};
+
+class DoorScriptFullDisk : public DoorScript, public ::testing::WithParamInterface<FullCase> {};
+
+TEST_P(DoorScriptFullDisk, NothingDamagedIsLeftAndTheBbsIsTold) {
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < (GetParam().tmpfs ? 30 : 6); ++i) {
+    size_t size = GetParam().tmpfs ? 4097 : i % 3 == 1 ? 70000 : 1000;
+    files["f" + std::to_string(i / 10) + "/file" + std::to_string(i) + ".bin"] = Bytes(size, i);
+  }
+  MakeVolume(3, files);
+  SessionSetup setup = Setup(LfText(ShellConfig("V", "Y")));
+  if (!GetParam().tmpfs) {
+    // The limit holds for the door and its script too; what they write themselves is small.
+    setup.program = "/bin/sh";
+    setup.args = {"-c", "trap '' XFSZ; exec prlimit --fsize=60000 \"$0\" \"$@\"",
+                  BuildDir() + "/splbay-door", "SPLBAY.DOR"};
+  }
+  DoorSession s(setup);
+  if (GetParam().tmpfs) {
+    mounted_ = RestoreDir(s);
+    if (geteuid() != 0 ||
+        Sh("mount -t tmpfs -o size=200k splbay-test " + Quoted(mounted_) + " 2>/dev/null") != 0) {
+      mounted_.clear();
+      GTEST_SKIP() << "mounting a 200 KB tmpfs needs root and mount permission (not given "
+                      "here); the file size limit case covers the same failure";
+    }
+  }
+  ASSERT_TRUE(AskForRestore(s.caller(), "3"));
+  ExitResult end = s.WaitExit(30);
+  EXPECT_EQ(end.code, 3) << s.Stderr();
+  EXPECT_FALSE(s.dir().Exists("LOCKED"));
+  // Whatever is there is whole; what is not whole is not there.
+  std::map<std::string, std::string> restored = FilesBelow(RestoreDir(s));
+  EXPECT_LT(restored.size(), files.size());
+  for (const auto& [name, bytes] : restored) EXPECT_EQ(bytes, files[name]) << name;
+  EXPECT_NE(s.Stderr().find("splbay-door: the restore was not done"), std::string::npos)
+      << s.Stderr();
+  EXPECT_NE(s.Stderr().find("splbay-tape: volume #3 is not whole"), std::string::npos)
+      << s.Stderr();
+  EXPECT_NE(s.caller().All().find("  not restored f"), std::string::npos)
+      << Escaped(s.caller().All());
+}
+
+INSTANTIATE_TEST_SUITE_P(Restore, DoorScriptFullDisk,
+                         ::testing::Values(FullCase{"Tmpfs", true},
+                                           FullCase{"FileSizeLimit", false}),
+                         [](const ::testing::TestParamInfo<FullCase>& info) {
+                           return info.param.name;
+                         });
+
+// A socket caller with line 7 Y: the tape output goes to the script's own output, never to a
+// modem port. With DOOR32.SYS and an inherited socket the script's output is the BBS's (here
+// the console); in FD mode on a socket it is the caller's connection itself.
+TEST_F(DoorScript, SocketCallersGetTheTapeOutputOnTheScriptsOutput) {
+  MakeVolume(2, {{"games/chess.exe", Bytes(30000, 3)}});
+  const std::string catalogue = Catalogue();
+  for (bool fd_mode : {false, true}) {
+    SCOPED_TRACE(fd_mode ? "FD mode on a socket" : "DOOR32.SYS socket");
+    BbsNode node;
+    node.program = BuildDir() + "/splbay-door";
+    node.env = {"SPLBAY_TAPE_CONFIG=" + config_};
+    auto caller = ConnectRaw(node.port());
+    ASSERT_NE(caller, nullptr);
+    int handle = node.Accept();
+    ASSERT_GE(handle, 3);
+    DoorConfig config = ShellConfig("F", "Y");
+    config.drop_file = fd_mode ? "DOOR.SYS" : "DOOR32.SYS";
+    node.dir().Write("SPLBAY.DOR", LfText(config));
+    node.dir().Write("TAPELIST.LST", catalogue);
+    if (fd_mode) {
+      std::vector<std::string> door_sys = StandardDoorSys();
+      door_sys[0] = "COM0:";
+      node.dir().Write("DOOR.SYS", JoinCrLf(door_sys));
+      node.StartDoorOnStdio({"SPLBAY.DOR", "FD"}, handle);
+    } else {
+      node.dir().Write("DOOR32.SYS", Door32Sys(2, handle, 1));
+      node.StartDoor({"SPLBAY.DOR"}, handle);
+    }
+    ASSERT_TRUE(AskForRestore(*caller, "CHESS.EXE"));
+    ExitResult end = node.WaitExit(30);
+    EXPECT_EQ(end.code, 0) << node.Stderr();
+    const std::string restore = node.dir().root() + "/drive_c/RESTORE";
+    EXPECT_EQ(FilesBelow(restore),
+              (std::map<std::string, std::string>{{"chess.exe", Bytes(30000, 3)}}));
+    EXPECT_FALSE(node.dir().Exists("LOCKED"));
+    const std::string bat = node.dir().Read("RESTORE.BAT");
+    EXPECT_NE(bat.find("/V=2 2>&1\n"), std::string::npos) << Escaped(bat);
+    EXPECT_EQ(bat.find("/dev/"), std::string::npos) << bat;
+    Terminal& sees = fd_mode ? *caller : node.console();
+    sees.Settle(0.2, 3);
+    EXPECT_NE(sees.All().find("Restored \\GAMES\\CHESS.EXE from volume #2"), std::string::npos)
+        << Escaped(sees.All());
+  }
+}
+
+// The DOS sample's line ends (CR LF) make a DOS RESTORE.BAT: the script never hands it to sh,
+// says why and how to mend it, and gives the lock back so the next caller is not turned away.
+TEST_F(DoorScript, DosConfigurationIsRefusedAndTheLockGivenBack) {
+  MakeVolume(1, {{"readme.txt", "read me\n"}});
+  DoorConfig config = ShellConfig("F", "N");
+  config.batch_lines = {"@ECHO OFF", "REM", "(restore)", "DEL LOCKED", "EXIT", "REM end"};
+  DoorSession s(Setup(config.Text()));
+  ASSERT_TRUE(AskForRestore(s.caller(), "README.TXT"));
+  ExitResult end = s.WaitExit(30);
+  EXPECT_EQ(end.code, 3) << s.Stderr();
+  EXPECT_FALSE(s.dir().Exists("LOCKED"));
+  EXPECT_EQ(FilesBelow(RestoreDir(s)), (std::map<std::string, std::string>{}));
+  const std::string err = s.Stderr();
+  EXPECT_NE(err.find("RESTORE.BAT in " + s.door_dir() + " is a DOS batch file"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("the configuration SPLBAY.DOR ends its lines in CR LF"), std::string::npos)
+      << err;
+  EXPECT_NE(err.find("sed -i 's/\\r$//' SPLBAY.DOR"), std::string::npos) << err;
+  EXPECT_EQ(err.find("not found"), std::string::npos) << "never run by sh\n" << err;
+}
+
+// A BBS that starts doors with a clean environment and no volumes folder named anywhere.
+TEST_F(DoorScript, NoVolumesFolderConfiguredFailsTheRestoreAndSaysSo) {
+  MakeVolume(1, {{"readme.txt", "read me\n"}});
+  SessionSetup setup = Setup(LfText(ShellConfig("F", "Y")));
+  setup.env = {"SPLBAY_TAPE_CONFIG=" + root_ + "/no such file.conf"};
+  DoorSession s(setup);
+  ASSERT_TRUE(AskForRestore(s.caller(), "README.TXT"));
+  ExitResult end = s.WaitExit(30);
+  EXPECT_EQ(end.code, 3) << s.Stderr();
+  EXPECT_FALSE(s.dir().Exists("LOCKED"));
+  EXPECT_EQ(FilesBelow(RestoreDir(s)), (std::map<std::string, std::string>{}));
+  const std::string said = "splbay-tape: no volumes folder: name it on a line";
+  EXPECT_NE(s.Stderr().find(said), std::string::npos) << s.Stderr();
+  EXPECT_NE(s.caller().All().find(said), std::string::npos) << Escaped(s.caller().All());
+}
+
+// A doors folder of links, or a copy of the script: it finds the programs beside its real self,
+// else on the PATH.
+TEST_F(DoorScript, LinkedAndCopiedScriptsFindTheirPrograms) {
+  MakeVolume(1, {{"readme.txt", "read me\n"}});
+  const std::string doors = root_ + "/doors";
+  fs::create_directories(doors);
+  fs::create_symlink(BuildDir() + "/splbay-door", doors + "/tape-door");
+  fs::copy_file(BuildDir() + "/splbay-door", doors + "/copied-door");
+  struct Case {
+    const char* program;
+    std::string path;  // the BBS's PATH
+    int code;
+  };
+  const Case cases[] = {
+      {"tape-door", "/usr/bin:/bin", 0},
+      {"copied-door", BuildDir() + ":/usr/bin:/bin", 0},
+      {"copied-door", "/usr/bin:/bin", 127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.program) + " with PATH=" + c.path);
+    SessionSetup setup = Setup(LfText(ShellConfig("F", "N")));
+    setup.program = doors + "/" + c.program;
+    setup.env.push_back("PATH=" + c.path);
+    DoorSession s(setup);
+    if (c.code == 0) {
+      ASSERT_TRUE(AskForRestore(s.caller(), "README.TXT"));
+    }
+    ExitResult end = s.WaitExit(30);
+    EXPECT_EQ(end.code, c.code) << s.Stderr();
+    EXPECT_FALSE(s.dir().Exists("LOCKED"));
+    if (c.code == 0) {
+      EXPECT_EQ(FilesBelow(RestoreDir(s)),
+                (std::map<std::string, std::string>{{"readme.txt", "read me\n"}}));
+    } else {
+      EXPECT_NE(s.Stderr().find("splbay-door: splbay is neither beside " + doors +
+                                "/copied-door nor on the PATH"),
+                std::string::npos)
+          << s.Stderr();
+    }
+  }
+}
+
+// A configuration the door cannot start with ends with the fatal code, not a normal one.
+TEST_F(DoorScript, FatalConfigurationErrorHasItsOwnExitCode) {
+  MakeVolume(1, {{"readme.txt", "read me\n"}});
+  std::string text = LfText(ShellConfig("F", "N"));
+  text = text.substr(0, text.find("20\n"));  // ends after line 10
+  DoorSession s(Setup(text));
+  ExitResult end = s.WaitExit(30);
+  EXPECT_EQ(end.code, 2) << s.Stderr();
+  EXPECT_NE(s.Stderr().find("splbay: error 62 (Input Past End)"), std::string::npos) << s.Stderr();
+  EXPECT_NE(s.dir().Read("SPLBAY.ERR").find("ERROR #  62 "), std::string::npos);
+  EXPECT_FALSE(s.dir().Exists("LOCKED"));
+  EXPECT_EQ(FilesBelow(RestoreDir(s)), (std::map<std::string, std::string>{}));
+}
+
+// Line 10 without its trailing slash: the caller gets the notice, the BBS's log and SPLBAY.ERR
+// get the full path the door looked for.
+TEST_F(DoorScript, MissingCatalogueNamesThePathItLookedFor) {
+  MakeVolume(1, {{"readme.txt", "read me\n"}});
+  DoorConfig config = ShellConfig("F", "N");
+  config.data_dir = "tapes";
+  SessionSetup setup = Setup(LfText(config));
+  setup.files["tapes/TAPELIST.LST"] = setup.files["TAPELIST.LST"];
+  setup.files.erase("TAPELIST.LST");
+  DoorSession s(setup);
+  ASSERT_TRUE(s.caller().ReadUntil("Tell SysOp"));
+  ExitResult end = s.WaitExit(30);
+  EXPECT_EQ(end.code, 254) << s.Stderr();
+  const std::string looked_for = s.door_dir() + "/tapesTAPELIST.LST";
+  EXPECT_NE(s.Stderr().find("splbay: error 53 (File not found) at location 102: " + looked_for +
+                            ": the catalogue is missing"),
+            std::string::npos)
+      << s.Stderr();
+  EXPECT_NE(s.dir().Read("SPLBAY.ERR").find(" in Line 102  ON "), std::string::npos);
+  EXPECT_NE(s.dir().Read("SPLBAY.ERR").find(": " + looked_for), std::string::npos);
+  EXPECT_FALSE(s.dir().Exists("LOCKED"));
+  EXPECT_EQ(FilesBelow(RestoreDir(s)), (std::map<std::string, std::string>{}));
+}
+
+}  // namespace
+}  // namespace splbay::e2e
