@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -53,6 +55,13 @@ class PosixCallerLine : public CallerLine {
       owns_fd_ = true;
     }
     network_ = IsSocket(in_);
+    if (network_) {
+      // The door writes a screen in several small pieces; without this each piece after the
+      // first waits for the caller's acknowledgement of the one before (up to the client's
+      // delayed-ACK time, 40 ms on Linux, 200 ms on Windows).
+      int on = 1;
+      setsockopt(in_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) SetRaw(settings.flow_control);
     open_ = true;
     if (network_) {
@@ -79,6 +88,7 @@ class PosixCallerLine : public CallerLine {
 
   bool IsOpen() const override { return open_; }
   bool IsNetwork() const override { return open_ && network_; }
+  int ScreenRows() const override { return open_ && network_ ? telnet_.window_rows : 0; }
 
   bool Send(std::string_view bytes) override {
     if (!open_ || hung_up_) return false;
