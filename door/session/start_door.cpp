@@ -339,9 +339,10 @@ void OpenCallerPort() {
 namespace {
 
 constexpr double kProbeSeconds = 2;
-// The probe character: the light shade, three bytes in UTF-8 and one column wide everywhere (its
-// East Asian width is narrow).
-constexpr char kUtf8Probe[] = "\xe2\x96\x91";
+// The probe character: braille U+28FF, three bytes in UTF-8 and one column wide everywhere (its
+// East Asian width is narrow), and none of its bytes lies in 0x80-0x9F, where a single-byte
+// terminal may take a byte for a control code instead of showing it.
+constexpr char kUtf8Probe[] = "\xe2\xa3\xbf";
 
 // What the caller sends until a whole cursor-position report has come or `seconds` have passed;
 // a terminal that answers at once costs no more than its answer.

@@ -43,6 +43,9 @@ DoorSession::DoorSession(const SessionSetup& setup) {
     caller_ = std::make_unique<Terminal>(caller_pty_.master, caller_pty_.master, "caller");
     caller_pty_.master = -1;  // the terminal owns it now
     caller_->AnswerProbe(setup.answer_probe);
+    if (setup.caller_terminal != SessionSetup::CallerTerminal::kFixedAnswer)
+      caller_->Emulate(setup.caller_rows,
+                       setup.caller_terminal == SessionSetup::CallerTerminal::kUtf8);
   }
   for (const std::string& e : setup.env) env.push_back(e);
 

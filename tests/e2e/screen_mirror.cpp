@@ -71,6 +71,12 @@ testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string
   caller.Feed(CallerBytesAsUtf8(caller_bytes));
   VtScreen console(25, 80, console_utf8);
   console.Feed(console_bytes);
+  return SameTextArea(caller, console, where, colours);
+}
+
+testing::AssertionResult SameTextArea(const VtScreen& caller, const VtScreen& console,
+                                      const std::string& where, bool colours) {
+  if (!VtScreen::Available()) return testing::AssertionSuccess() << "built without libvterm";
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       VtScreen::Cell a = caller.At(row, col), b = console.At(row, col);

@@ -23,6 +23,10 @@ testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string
                                       bool console_utf8, const std::string& where,
                                       bool colours = true, int caller_rows = 25);
 
+// The same comparison of two screens already rendered (a UTF-8 caller's bytes need no table).
+testing::AssertionResult SameTextArea(const VtScreen& caller, const VtScreen& console,
+                                      const std::string& where, bool colours = true);
+
 // Lets both ends of a session go quiet, then compares what they show.
 testing::AssertionResult SysopSeesCallersScreen(DoorSession& s, const std::string& where,
                                                 bool console_utf8 = true, int caller_rows = 25);
