@@ -409,8 +409,7 @@ void DetectAnsi() {
       break;
     case CallerCharset::kDetect: {
       std::optional<CursorReport> report = FindCursorReport(answer);
-      const bool channel = kit.line.fossil_mode == 1 || platform.line->IsNetwork();
-      kit.line.caller_utf8 = report && channel && TerminalShowsUtf8(*report);
+      kit.line.caller_utf8 = report && LineIsChannel() && TerminalShowsUtf8(*report);
       break;
     }
   }
