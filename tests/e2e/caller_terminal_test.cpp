@@ -30,7 +30,7 @@ const std::string kClearAndHome = "\x1b[2J\x1b[H";
 std::string BoxMenu() {
   const std::string bottom = "\xC8" + std::string(40, '\xCD') + "\xBC";
   return "\x1b[1;1f\x1b[1;36m" + kBoxTop + "\r\n\xBA TAPE VAULT MAIN MENU" + std::string(19, ' ') +
-         "\xBA\r\n" + bottom + "\r\n\x1b[0m(F)ind (L)ocate (Q)uit \xB0\xB1\xB2\r\n\x1a";
+         "\xBA\r\n" + bottom + "\r\n\x1b[0m(F)ind (L)ocate (Q)uit \xB0\xB1\xB2\xFF\r\n\x1a";
 }
 
 bool Has(const std::string& text, const std::string& part) {
@@ -83,6 +83,7 @@ TEST(CallerTerminal, TelnetInAUtf8TerminalGetsUnicodeAndTypesInIt) {
   const std::string menu = screen.All();
   EXPECT_TRUE(Has(menu, kBoxTopUtf8)) << Escaped(menu);
   EXPECT_FALSE(Has(menu, kBoxTop)) << "no code page 437 byte reaches a UTF-8 terminal";
+  EXPECT_FALSE(Has(menu, "\xff")) << Escaped(menu);
   {
     VtScreen vt(25, 80, true);
     vt.Feed(menu);
@@ -91,7 +92,7 @@ TEST(CallerTerminal, TelnetInAUtf8TerminalGetsUnicodeAndTypesInIt) {
               "\xe2\x95\x91 TAPE VAULT MAIN MENU" + std::string(19, ' ') + "\xe2\x95\x91")
         << vt.Dump();
     // The menu line's shades, and its last byte (0xFF) as the PC shows it: a no-break space.
-    EXPECT_EQ(vt.Row(4), "(F)ind (L)ocate (Q)uit \xe2\x96\x91\xe2\x96\x92\xe2\x96\x93")
+    EXPECT_EQ(vt.Row(4), "(F)ind (L)ocate (Q)uit \xe2\x96\x91\xe2\x96\x92\xe2\x96\x93\xc2\xa0")
         << vt.Dump();
     EXPECT_EQ(vt.Row(23), "( 45 min. left ) > Menu Command?") << vt.Dump();
     EXPECT_FALSE(Has(vt.Dump(), "\xe2\xa3\xbf")) << "the probe's character is gone";
