@@ -303,6 +303,36 @@ TEST(CallerTerminal, SysopWindowScrollsOnlyWithTheCallersScreen) {
   }
 }
 
+// In FD mode on a pseudo-terminal (a BBS's or telnetd's) the terminal's size is the caller's.
+TEST(CallerTerminal, FdChannelTakesTheHeightOfItsTerminal) {
+  if (!VtScreen::Available()) GTEST_SKIP() << "needs libvterm";
+  for (int rows : {24, 25}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    SessionSetup setup = DoorSysSetup();
+    setup.files["MainG"] = BoxMenu();
+    setup.args = {"SPLBAY.DOR", "FD"};
+    setup.fd_mode = true;
+    setup.caller_terminal = CallerTerminal::kUtf8;
+    setup.caller_rows = rows;
+    DoorSession s(setup);
+    ASSERT_TRUE(ReachMainMenu(s));
+    s.caller().Type("Z");
+    ASSERT_TRUE(s.caller().ReadUntil(") to Continue "));
+    s.caller().Settle(0.3);
+    s.console().Settle(0.3);
+    VtScreen caller(rows, 80, true);
+    caller.Feed(s.caller().All());
+    VtScreen console(25, 80, true);
+    console.Feed(s.console().All());
+    EXPECT_TRUE(SameTextArea(caller, console, "invalid-key notice"));
+    EXPECT_EQ(caller.Row(1) == kBoxTopUtf8, rows == 25) << caller.Dump();
+    s.caller().Type("\r");
+    ASSERT_TRUE(s.caller().ReadUntil("> Menu Command? "));
+    s.caller().Type("Q");
+    EXPECT_EQ(s.WaitExit(10).code, 254);
+  }
+}
+
 // A serial line reports no height: the caller counts as 25 rows, where the notice scrolls nothing.
 TEST(CallerTerminal, SerialCallerWithoutAHeightCountsAs25Rows) {
   if (!VtScreen::Available()) GTEST_SKIP() << "needs libvterm";

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +39,10 @@ DoorSession::DoorSession(const SessionSetup& setup) {
 
   if (setup.caller_line) {
     caller_pty_ = Pty::Open(true);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(setup.caller_rows);
+    size.ws_col = 80;
+    ioctl(caller_pty_.slave, TIOCSWINSZ, &size);
     if (!setup.fd_mode)
       env.push_back("SPLBAY_COM" + std::to_string(setup.com_port) + "=" + caller_pty_.slave_name);
     caller_ = std::make_unique<Terminal>(caller_pty_.master, caller_pty_.master, "caller");

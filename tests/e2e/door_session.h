@@ -30,7 +30,7 @@ struct SessionSetup {
     kUtf8,
     kSingleByte
   } caller_terminal = CallerTerminal::kFixedAnswer;
-  int caller_rows = 25;
+  int caller_rows = 25;  // also the height of the caller's pty
   std::vector<std::string> env;  // more "NAME=value" entries
   // Run in this existing directory instead of a fresh one (several nodes sharing one directory);
   // `files` are then written there.

@@ -142,7 +142,7 @@ class CallerLine {
   virtual void FlushInput() = 0;
   virtual bool IsNetwork() const = 0;  // a TCP connection (speaking Telnet)
   // The height of the caller's screen as the line learned it (a Telnet client's window-size
-  // report); 0 when unknown.
+  // report, or the size of the terminal the BBS hands over in FD mode); 0 when unknown.
   virtual int ScreenRows() const { return 0; }
 };
 
