@@ -10,6 +10,7 @@
 #include "door/display/sys/platform.h"
 #include "door/dropfiles/drop_records.h"  // drop_records: what the readers keep for the writers
 #include "door/dropfiles/session_record.h"
+#include "door/session/serial/caller_charset.h"
 
 namespace splbay {
 
@@ -31,6 +32,12 @@ struct LineState {
   bool carrier_armed = false;  // CarrierLost runs on a loss only while armed
   bool carrier_lost = false;   // the carrier-loss signal was raised
   int serial_lookahead = -1;   // a received byte SerialWaiting has seen but not handed out
+  // The caller's terminal speaks UTF-8 (DetectAnsi): what goes out is translated from code page
+  // 437, what comes in is decoded to it.
+  bool caller_utf8 = false;
+  Utf8OutputState utf8_output;
+  Utf8KeyState utf8_keys;
+  std::string decoded_keys;  // keys decoded from the caller's bytes, not yet handed out
 };
 
 // What the input routine and the sysop keys keep between calls.
@@ -51,6 +58,7 @@ struct StartState {
   bool local_start = false;    // the command line holds the word LOCAL
   std::string drop_file_path;  // -D: the drop file named on the command line, not in line 1
   int handle = -1;             // -H: the caller's inherited descriptor named on the command line
+  std::string caller_charset;  // -C: the caller's character set named on the command line
   std::string board_name;
   // The configuration file, open from StartDoor until the door's own lines are read.
   std::unique_ptr<LineSource> config_file;
@@ -76,9 +84,9 @@ struct OutputState {
   int16_t screen_row = 0;  // 1..23
   int16_t screen_col = 0;  // 1..80
   bool echo_raw = false;
-  // The caller's cursor sits on row 24, below the text window: a line end there scrolls the
-  // caller's screen. Cleared whenever the caller's cursor is placed.
-  bool caller_below_text = false;
+  // How many rows below row 23 the caller's cursor sits (line ends at row 23 move it down until
+  // it reaches the caller's last row). Cleared whenever the caller's cursor is placed.
+  int16_t caller_rows_below = 0;
 };
 
 extern SessionRecord session;

@@ -19,7 +19,7 @@ namespace {
 constexpr const char kVersion[] = "splbay (Spool Bay) 4.3-CMS\n";
 
 constexpr const char kUsage[] =
-    "Usage: splbay CONFIG [FD] [-H n] [-D path] [/n | *n | %IRQ%]\n"
+    "Usage: splbay CONFIG [FD] [-H n] [-D path] [-C charset] [/n | *n | %IRQ%]\n"
     "       splbay CONFIG LOCAL\n"
     "       splbay /LOCAL\n"
     "       splbay --help | --version | --keys\n"
@@ -36,15 +36,17 @@ constexpr const char kUsage[] =
     "  /n, *n      interrupt line n of the serial port (%IRQ%: from the environment variable IRQ)\n"
     "  -H n        the caller is on inherited descriptor n (a socket speaks Telnet)\n"
     "  -D path     the drop file, instead of line 1 of CONFIG\n"
+    "  -C charset  the caller's terminal: cp437, utf-8 or auto (found out; the default)\n"
     "  --help      this text\n"
     "  --version   the door's version\n"
     "  --keys      the sysop's keys and the terminal sequences the door takes for each\n"
     "\n"
     "DOOR32.SYS comm type 2 puts the caller on the socket its line 2 names. The serial port COM n\n"
-    "is the device in SPLBAY_COM<n>, else /dev/ttyS<n-1>. Exit codes: 254 the caller left the\n"
-    "door, 255 a restore was requested, 62 or 1 the caller logged off, 2 a fatal error\n"
-    "(SPLBAY.ERR says which), 0 otherwise. On Linux a BBS starts splbay-door instead, which\n"
-    "carries a restore request out (splbay-door(1)).\n";
+    "is the device in SPLBAY_COM<n>, else /dev/ttyS<n-1>. SPLBAY_CALLER_CHARSET is -C's value\n"
+    "when the switch is not given. Exit codes: 254 the caller left the door, 255 a restore was\n"
+    "requested, 62 or 1 the caller logged off, 2 a fatal error (SPLBAY.ERR says which), 0\n"
+    "otherwise. On Linux a BBS starts splbay-door instead, which carries a restore request out\n"
+    "(splbay-door(1)).\n";
 
 // --help and --version answer on standard output and end the program; so does a bare "splbay",
 // which has nothing to run.

@@ -1,5 +1,7 @@
 #include "door/display/cp437.h"
 
+#include <array>
+
 namespace splbay {
 namespace {
 
@@ -38,8 +40,28 @@ const char* const kGlyphs[256] = {
     "\xc2\xb0", "\xe2\x88\x99", "\xc2\xb7", "\xe2\x88\x9a", "\xe2\x81\xbf", "\xc2\xb2", "\xe2\x96\xa0", "\xc2\xa0",
 };
 
+// The code point of one glyph of the table (each is one UTF-8 character).
+char32_t DecodeGlyph(const char* utf8) {
+  const auto* b = reinterpret_cast<const unsigned char*>(utf8);
+  if (b[0] < 0x80) return b[0];
+  if (b[0] < 0xE0) return (char32_t{b[0]} & 0x1F) << 6 | (b[1] & 0x3F);
+  return (char32_t{b[0]} & 0x0F) << 12 | (char32_t{b[1]} & 0x3F) << 6 | (b[2] & 0x3F);
+}
+
 }  // namespace
 
 const char* Cp437Utf8(unsigned char byte) { return kGlyphs[byte]; }
+
+int Cp437FromUnicode(char32_t code) {
+  // Code points and bytes, in the table's order; a lookup walks them (keys come one at a time).
+  static const std::array<char32_t, 256> kCodes = [] {
+    std::array<char32_t, 256> codes{};
+    for (int b = 0; b < 256; ++b) codes[static_cast<size_t>(b)] = DecodeGlyph(kGlyphs[b]);
+    return codes;
+  }();
+  for (int b = 255; b >= 0; --b)
+    if (kCodes[static_cast<size_t>(b)] == code) return b;
+  return -1;
+}
 
 }  // namespace splbay

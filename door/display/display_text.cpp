@@ -85,6 +85,31 @@ void DeleteFirstTwo(std::string& p, char c) {
   }
 }
 
+// The caller's screen height: what the caller's Telnet client reported, else the PC's 25 rows.
+// A screen too small for the door's 23-row text area counts as 23.
+int CallerScreenRows() {
+  constexpr int kPcScreenRows = 25;
+  int rows = platform.line != nullptr ? platform.line->ScreenRows() : 0;
+  if (rows <= 0) return kPcScreenRows;
+  return std::max(rows, 23);
+}
+
+// One line end to the caller, and the same move in the sysop's 23-row window. Below row 23 the
+// caller's cursor goes on down while the caller's screen has rows left; only a line end on the
+// caller's last row scrolls it, and then the sysop's window scrolls with it, so rows 1 to 23 stay
+// the same on both.
+void CallerLineEnd() {
+  SerialSend("\r\n");
+  if (output.screen_row < 23) {
+    LocalWrite("\r\n");
+  } else if (23 + output.caller_rows_below < CallerScreenRows()) {
+    ++output.caller_rows_below;
+    LocalWrite("\r");
+  } else {
+    LocalWrite("\r\n");
+  }
+}
+
 }  // namespace
 
 ColourSequence BuildColourSequence(int fg, int bg) {
@@ -166,7 +191,7 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
 
   LocalGotoXY(output.screen_row, output.screen_col);
   LocalWrite(o);
-  if (session.ansi) output.caller_below_text = false;
+  if (session.ansi) output.caller_rows_below = 0;
   if (!session.local_mode) SerialSend(beep ? o + "\a" : o);
 
   output.screen_col = static_cast<int16_t>(std::min(80, output.screen_col + plain_len));
@@ -179,7 +204,7 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
 void ClearScreen(int bg) {
   output.screen_row = 1;
   output.screen_col = 1;
-  output.caller_below_text = false;
+  output.caller_rows_below = 0;
   if (bg >= 8 && bg <= 15) {
     bg -= 8;
   } else if (bg >= 16 && bg <= 23) {
@@ -214,20 +239,16 @@ void ClearToEol(int row, int col, int bg) {
 
 void SendNewLines(int count) {
   if (count < 1) return;
-  // The caller's extra line end below row 23 first moves a 24-row screen onto its last row; each
-  // later one, until the cursor is placed again, scrolls it, and the sysop's 23-row window
-  // scrolls with it.
   for (int i = 0; i < count; ++i) {
-    if (!session.local_mode) SerialSend("\r\n");
-    LocalWrite("\r\n");
-    ++output.screen_row;
-    if (output.screen_row > 23) {
-      if (!session.local_mode) {
-        SerialSend("\r\n");
-        if (output.caller_below_text) LocalWrite("\r\n");
-        output.caller_below_text = true;
-      }
+    if (session.local_mode) {
+      LocalWrite("\r\n");
+      if (++output.screen_row > 23) output.screen_row = 23;
+      continue;
+    }
+    CallerLineEnd();
+    if (++output.screen_row > 23) {
       output.screen_row = 23;
+      CallerLineEnd();
     }
   }
   output.screen_col = 1;

@@ -1,6 +1,7 @@
 #include "door/session/start_door.h"
 
 #include <cerrno>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "door/display/sys/helpers.h"
 #include "door/dropfiles/drop_files.h"
 #include "door/session/exit_door.h"
+#include "door/session/serial/caller_charset.h"
 #include "door/session/serial/serial.h"
 #include "door/session/session_clock.h"
 #include "door/state.h"
@@ -53,7 +55,7 @@ bool IsSwitchWord(const std::string& upper_word) {
 
 // Switches that take the next word as their value.
 bool IsValueSwitch(const std::string& upper_word) {
-  return upper_word == "-H" || upper_word == "-D";
+  return upper_word == "-H" || upper_word == "-D" || upper_word == "-C";
 }
 
 std::string Env(const std::string& name) {
@@ -78,6 +80,12 @@ void ParseCommandLine() {
     if (IsValueSwitch(w)) {
       std::string value = i + 1 < words.size() ? words[++i] : "";
       if (w == "-D") kit.start.drop_file_path = value;
+      if (w == "-C") {
+        if (!ParseCallerCharset(value))
+          throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
+                          "-C needs cp437, utf-8 or auto: " + value};
+        kit.start.caller_charset = value;
+      }
       if (w == "-H") {
         constexpr size_t kMaxHandleDigits = 9;  // any descriptor number, nothing that overflows
         if (!IsDigits(value) || value.size() > kMaxHandleDigits)
@@ -328,6 +336,56 @@ void OpenCallerPort() {
   }
 }
 
+namespace {
+
+constexpr double kProbeSeconds = 2;
+// The probe character: braille U+28FF, three bytes in UTF-8 and one column wide everywhere (its
+// East Asian width is narrow), and none of its bytes lies in 0x80-0x9F, where a single-byte
+// terminal may take a byte for a control code instead of showing it.
+constexpr char kUtf8Probe[] = "\xe2\xa3\xbf";
+
+// What the caller sends until a whole cursor-position report has come or `seconds` have passed;
+// a terminal that answers at once costs no more than its answer.
+std::string AwaitCursorReport(double seconds) {
+  std::string received;
+  const double until = platform.clock->Monotonic() + seconds;
+  for (;;) {
+    while (SerialWaiting()) received += static_cast<char>(SerialRead());
+    if (FindCursorReport(received)) break;
+    const double left = until - platform.clock->Monotonic();
+    if (left <= 0) break;
+    platform.clock->WaitForInput(true, false, static_cast<int>(std::ceil(left * 1000)));
+  }
+  return received;
+}
+
+// The sysop's choice of the caller's character set: the -C switch, else SPLBAY_CALLER_CHARSET.
+CallerCharset ChosenCallerCharset() {
+  if (!kit.start.caller_charset.empty())
+    return ParseCallerCharset(kit.start.caller_charset).value_or(CallerCharset::kDetect);
+  const std::string named = Env("SPLBAY_CALLER_CHARSET");
+  if (named.empty()) return CallerCharset::kDetect;
+  std::optional<CallerCharset> charset = ParseCallerCharset(named);
+  if (!charset)
+    throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
+                    "SPLBAY_CALLER_CHARSET must be cp437, utf-8 or auto: " + named};
+  return *charset;
+}
+
+// Whether the terminal shows UTF-8: one multi-byte character drawn in column 1 moves a UTF-8
+// terminal's cursor one column, a single-byte terminal's three (one per byte). No answer, or any
+// other, is a single-byte terminal. What the probe drew is blanked again.
+bool TerminalShowsUtf8(const CursorReport& before) {
+  SerialSend(std::string("\r") + kUtf8Probe + "\x1b[6n");
+  std::optional<CursorReport> after = FindCursorReport(AwaitCursorReport(kProbeSeconds));
+  const bool utf8 = after && after->row == before.row && after->col == 2;
+  SerialSend("\r" + std::string(utf8 ? 1 : 3, ' ') + "\r");
+  SerialFlush();
+  return utf8;
+}
+
+}  // namespace
+
 void DetectAnsi() {
   if (session.local_mode == 1) {
     session.ansi = -1;
@@ -336,11 +394,22 @@ void DetectAnsi() {
   SerialFlush();
   SerialSend(" ");
   SerialSend("\x1b[6n");
-  DelaySeconds(2);
-  while (SerialWaiting()) {
-    if (SerialRead() == '[') {
-      session.ansi = -1;
-      SerialFlush();
+  const std::string answer = AwaitCursorReport(kProbeSeconds);
+  if (answer.find('[') != std::string::npos) {
+    session.ansi = -1;
+    SerialFlush();
+  }
+  // Today's terminals speak UTF-8; a BBS's own serial line carries code page 437 as it always did.
+  switch (ChosenCallerCharset()) {
+    case CallerCharset::kUtf8:
+      kit.line.caller_utf8 = true;
+      break;
+    case CallerCharset::kCp437:
+      kit.line.caller_utf8 = false;
+      break;
+    case CallerCharset::kDetect: {
+      std::optional<CursorReport> report = FindCursorReport(answer);
+      kit.line.caller_utf8 = report && LineIsChannel() && TerminalShowsUtf8(*report);
       break;
     }
   }

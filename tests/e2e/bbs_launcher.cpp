@@ -136,8 +136,12 @@ bool TelnetClient::Available() {
   return access("/usr/bin/telnet", X_OK) == 0;
 }
 
-TelnetClient::TelnetClient(int port) {
+TelnetClient::TelnetClient(int port, int rows) {
   pty_ = Pty::Open(false);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = 80;
+  ioctl(pty_.slave, TIOCSWINSZ, &size);
   std::string port_text = std::to_string(port);
   pid_ = fork();
   if (pid_ < 0) {

@@ -63,11 +63,12 @@ class BbsNode {
   DoorProcess door_;
 };
 
-// Debian's telnet client (/usr/bin/telnet) connected to the node, in its own pseudo-terminal;
-// `screen()` is what it shows, answering the door's ANSI probe as a terminal would.
+// Debian's telnet client (/usr/bin/telnet) connected to the node, in its own pseudo-terminal of
+// `rows` by 80 (the window size it reports when asked); `screen()` is what it shows, answering the
+// door's ANSI probe as a terminal would.
 class TelnetClient {
  public:
-  explicit TelnetClient(int port);
+  explicit TelnetClient(int port, int rows = 25);
   ~TelnetClient();
   TelnetClient(const TelnetClient&) = delete;
   TelnetClient& operator=(const TelnetClient&) = delete;

@@ -26,9 +26,9 @@ TEST(CommandLine, HelpAndABareCallListEverySwitch) {
   for (const char* args : {"--help", "", "SPLBAY.DOR --help"}) {
     auto [out, code] = RunDoor(args);
     EXPECT_EQ(code, 0) << args;
-    for (const char* item :
-         {"Usage: splbay", "CONFIG", "FD", "LOCAL", "/LOCAL", "/n", "*n", "%IRQ%", "-H n",
-          "-D path", "--help", "--version", "--keys", "DOOR32.SYS"})
+    for (const char* item : {"Usage: splbay", "CONFIG", "FD", "LOCAL", "/LOCAL", "/n", "*n",
+                             "%IRQ%", "-H n", "-D path", "-C charset", "SPLBAY_CALLER_CHARSET",
+                             "--help", "--version", "--keys", "DOOR32.SYS"})
       EXPECT_NE(out.find(item), std::string::npos) << "'" << args << "' lacks " << item << ":\n"
                                                    << out;
   }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,11 +40,18 @@ DoorSession::DoorSession(const SessionSetup& setup) {
 
   if (setup.caller_line) {
     caller_pty_ = Pty::Open(true);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(setup.caller_rows);
+    size.ws_col = 80;
+    ioctl(caller_pty_.slave, TIOCSWINSZ, &size);
     if (!setup.fd_mode)
       env.push_back("SPLBAY_COM" + std::to_string(setup.com_port) + "=" + caller_pty_.slave_name);
     caller_ = std::make_unique<Terminal>(caller_pty_.master, caller_pty_.master, "caller");
     caller_pty_.master = -1;  // the terminal owns it now
     caller_->AnswerProbe(setup.answer_probe);
+    if (setup.caller_terminal != SessionSetup::CallerTerminal::kFixedAnswer)
+      caller_->Emulate(setup.caller_rows,
+                       setup.caller_terminal == SessionSetup::CallerTerminal::kUtf8);
   }
   // An entry of the setup replaces the default of the same name (PATH, say).
   for (const std::string& e : setup.env) {

@@ -23,6 +23,14 @@ struct SessionSetup {
   int com_port = 1;
   enum class Console { kPty, kPipe } console = Console::kPty;
   bool answer_probe = true;
+  // The caller's terminal as an emulator of `caller_rows` rows that answers cursor-position
+  // requests truthfully and shows UTF-8 or single bytes (instead of the fixed answer above).
+  enum class CallerTerminal {
+    kFixedAnswer,
+    kUtf8,
+    kSingleByte
+  } caller_terminal = CallerTerminal::kFixedAnswer;
+  int caller_rows = 25;  // also the height of the caller's pty
   std::vector<std::string> env;  // more "NAME=value" entries
   // Run in this existing directory instead of a fresh one (several nodes sharing one directory);
   // `files` are then written there.

@@ -64,12 +64,19 @@ std::string CallerBytesAsUtf8(std::string_view bytes) {
 }
 
 testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string_view console_bytes,
-                                      bool console_utf8, const std::string& where, bool colours) {
+                                      bool console_utf8, const std::string& where, bool colours,
+                                      int caller_rows) {
   if (!VtScreen::Available()) return testing::AssertionSuccess() << "built without libvterm";
-  VtScreen caller(24, 80, true);
+  VtScreen caller(caller_rows, 80, true);
   caller.Feed(CallerBytesAsUtf8(caller_bytes));
   VtScreen console(25, 80, console_utf8);
   console.Feed(console_bytes);
+  return SameTextArea(caller, console, where, colours);
+}
+
+testing::AssertionResult SameTextArea(const VtScreen& caller, const VtScreen& console,
+                                      const std::string& where, bool colours) {
+  if (!VtScreen::Available()) return testing::AssertionSuccess() << "built without libvterm";
   for (int row = 1; row <= 23; ++row) {
     for (int col = 1; col <= 80; ++col) {
       VtScreen::Cell a = caller.At(row, col), b = console.At(row, col);
@@ -86,10 +93,10 @@ testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string
 }
 
 testing::AssertionResult SysopSeesCallersScreen(DoorSession& s, const std::string& where,
-                                                bool console_utf8) {
+                                                bool console_utf8, int caller_rows) {
   s.caller().Settle(0.3);
   s.console().Settle(0.3);
-  return SameTextArea(s.caller().All(), s.console().All(), console_utf8, where);
+  return SameTextArea(s.caller().All(), s.console().All(), console_utf8, where, true, caller_rows);
 }
 
 void RecordMirrorAtPrompts(DoorSession& s) {

@@ -15,17 +15,21 @@ namespace splbay::e2e {
 // glyphs in UTF-8, and a full clear that homes the cursor (ANSI.SYS does; a VT100 does not).
 std::string CallerBytesAsUtf8(std::string_view bytes);
 
-// Renders the caller's stream on an 80x24 screen (the size the door's ANSI probe is answered
-// with) and the console's on 80x25, and compares rows 1 to 23 cell by cell: character,
-// foreground, background (the characters alone without `colours`). `where` names the moment in a
-// failure message.
+// Renders the caller's stream on an 80-column screen of `caller_rows` (25, the PC's, unless the
+// caller's Telnet client reports its height) and the console's on 80x25, and compares rows 1 to
+// 23 cell by cell: character, foreground, background (the characters alone without `colours`).
+// `where` names the moment in a failure message.
 testing::AssertionResult SameTextArea(std::string_view caller_bytes, std::string_view console_bytes,
                                       bool console_utf8, const std::string& where,
-                                      bool colours = true);
+                                      bool colours = true, int caller_rows = 25);
+
+// The same comparison of two screens already rendered (a UTF-8 caller's bytes need no table).
+testing::AssertionResult SameTextArea(const VtScreen& caller, const VtScreen& console,
+                                      const std::string& where, bool colours = true);
 
 // Lets both ends of a session go quiet, then compares what they show.
 testing::AssertionResult SysopSeesCallersScreen(DoorSession& s, const std::string& where,
-                                                bool console_utf8 = true);
+                                                bool console_utf8 = true, int caller_rows = 25);
 
 // With SPLBAY_E2E_MIRROR_LOG naming a file, every prompt the test waits for on the caller's side
 // of a session with a terminal console is followed by a comparison, one line per prompt in that

@@ -14,7 +14,7 @@ namespace splbay::e2e {
 namespace {
 
 constexpr char kIac = '\xff';
-const std::string kOpening = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00";
+const std::string kOpening = "\xff\xfb\x01\xff\xfb\x03\xff\xfb\x00\xff\xfd\x00\xff\xfd\x1f";
 
 size_t Count(const std::string& text, const std::string& part) {
   size_t n = 0;
@@ -115,16 +115,19 @@ TEST(TelnetSession, NegotiationIsOfferedOnceAndCommandsNeverReachTheMenu) {
   std::string first;
   ASSERT_TRUE(caller->ReadUntil(kOpening, 10, &first));
   EXPECT_EQ(first, kOpening) << "the offer comes before anything else";
-  // The client offers window size and terminal type, and agrees to what the door offered.
+  // The client agrees to the window size the door asked for, offers its terminal type, and agrees
+  // to what the door offered.
   caller->Type(
       std::string("\xff\xfb\x1f\xff\xfb\x18\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 18));
-  ASSERT_TRUE(caller->ReadUntil("\xff\xfe\x1f\xff\xfe\x18"));  // DONT NAWS, DONT TTYPE
+  std::string answered;
+  ASSERT_TRUE(caller->ReadUntil("\xff\xfe\x18", 10, &answered));  // DONT TTYPE
+  EXPECT_EQ(answered.find("\xff\xfe\x1f"), std::string::npos) << "NAWS was the door's own request";
   ASSERT_TRUE(ToMenu(*caller));
   std::string menu_part = caller->All();
   EXPECT_EQ(Count(menu_part, kOpening), 1u);
   EXPECT_NE(menu_part.find(MenuLine() + "\xff"), std::string::npos)
       << "0xFF goes out doubled: " << Escaped(menu_part);
-  // A window-size report, a terminal type, a repeated refused offer, CR NUL: none of it is a key.
+  // A window-size report, a terminal type, a repeated offer, CR NUL: none of it is a key.
   caller->Type(std::string("\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0", 9));
   caller->Type(
       std::string("\xff\xfa\x18\x00"
@@ -134,7 +137,7 @@ TEST(TelnetSession, NegotiationIsOfferedOnceAndCommandsNeverReachTheMenu) {
   caller->Settle(0.5);
   std::string after = caller->TakeAll();
   EXPECT_EQ(after.find("Invalid Entry"), std::string::npos) << Escaped(after);
-  EXPECT_EQ(after.find("\xff\xfe\x1f"), std::string::npos) << "a refusal is never repeated";
+  EXPECT_EQ(after.find("\xff\xfe"), std::string::npos) << "nothing refused again";
   EXPECT_TRUE(s.node.door().Running());
   caller->Type("q");
   EXPECT_EQ(s.node.WaitExit(10).code, 254);

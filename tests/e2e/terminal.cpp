@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "tests/e2e/door_harness.h"
+#include "tests/e2e/vt_screen.h"
 
 namespace splbay::e2e {
 namespace {
@@ -67,7 +68,13 @@ void Terminal::ReaderLoop() {
       return;
     }
     buffer_.append(buf, static_cast<size_t>(n));
-    if (answer_probe_) {
+    if (emulator_) {
+      emulator_->Feed(std::string_view(buf, static_cast<size_t>(n)));
+      std::string replies = emulator_->TakeReplies();
+      for (size_t at = replies.find("R"); at != std::string::npos; at = replies.find("R", at + 1))
+        ++probes_answered_;
+      if (write_fd_ >= 0 && !replies.empty()) WriteAll(write_fd_, replies);
+    } else if (answer_probe_) {
       for (;;) {
         size_t at = buffer_.find("\x1b[6n", probe_scan_);
         if (at == std::string::npos) break;
@@ -79,6 +86,11 @@ void Terminal::ReaderLoop() {
     probe_scan_ = std::max(probe_scan_, buffer_.size() >= 3 ? buffer_.size() - 3 : 0);
     cv_.notify_all();
   }
+}
+
+void Terminal::Emulate(int rows, bool utf8) {
+  std::lock_guard<std::mutex> lock(mu_);
+  emulator_ = std::make_unique<VtScreen>(rows, 80, utf8);
 }
 
 std::string Terminal::All() const {

@@ -6,12 +6,15 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 
 namespace splbay::e2e {
+
+class VtScreen;
 
 // One end of a conversation with the door: bytes read in the background into a buffer, keys
 // written straight through. For a pty both directions use the master; for a pipe console they are
@@ -26,6 +29,10 @@ class Terminal {
   // Answer every cursor-position request (ESC [6n) as an 80x24 ANSI terminal would.
   void AnswerProbe(bool on) { answer_probe_ = on; }
   int ProbesAnswered() const { return probes_answered_; }
+  // From now on everything received goes through a terminal emulator of `rows` by 80 that shows
+  // UTF-8 or single bytes, and cursor-position requests get its true answer (instead of the fixed
+  // one of AnswerProbe). Call it before the door starts.
+  void Emulate(int rows, bool utf8);
 
   // Everything received so far, and the part not yet consumed by ReadUntil.
   std::string All() const;
@@ -68,6 +75,7 @@ class Terminal {
   std::atomic<bool> paused_{false};
   std::atomic<bool> answer_probe_{true};
   std::atomic<int> probes_answered_{0};
+  std::unique_ptr<VtScreen> emulator_;  // guarded by mu_
   std::thread reader_;
 };
 

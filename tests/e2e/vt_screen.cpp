@@ -12,10 +12,13 @@ namespace splbay::e2e {
 struct VtScreen::Impl {
   VTerm* vt = nullptr;
   VTermScreen* screen = nullptr;
+  std::string replies;
 };
 
 namespace {
-void DiscardOutput(const char*, size_t, void*) {}
+void KeepOutput(const char* bytes, size_t length, void* user) {
+  static_cast<std::string*>(user)->append(bytes, length);
+}
 
 void AppendUtf8(std::string& out, char32_t c) {
   if (c < 0x80) {
@@ -64,7 +67,7 @@ VtScreen::VtScreen(int rows, int cols, bool utf8)
     : impl_(std::make_unique<Impl>()), rows_(rows), cols_(cols) {
   impl_->vt = vterm_new(rows, cols);
   vterm_set_utf8(impl_->vt, utf8 ? 1 : 0);
-  vterm_output_set_callback(impl_->vt, DiscardOutput, nullptr);
+  vterm_output_set_callback(impl_->vt, KeepOutput, &impl_->replies);
   impl_->screen = vterm_obtain_screen(impl_->vt);
   vterm_screen_reset(impl_->screen, 1);
 }
@@ -80,6 +83,12 @@ bool VtScreen::Available() {
 void VtScreen::Feed(std::string_view bytes) {
   vterm_input_write(impl_->vt, bytes.data(), bytes.size());
   vterm_screen_flush_damage(impl_->screen);
+}
+
+std::string VtScreen::TakeReplies() {
+  std::string replies;
+  replies.swap(impl_->replies);
+  return replies;
 }
 
 VtScreen::Cell VtScreen::At(int row, int col) const {
@@ -117,6 +126,9 @@ bool VtScreen::Available() {
   return false;
 }
 void VtScreen::Feed(std::string_view) {}
+std::string VtScreen::TakeReplies() {
+  return {};
+}
 VtScreen::Cell VtScreen::At(int, int) const {
   return {};
 }

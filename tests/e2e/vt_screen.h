@@ -24,6 +24,8 @@ class VtScreen {
 
   static bool Available();
   void Feed(std::string_view bytes);
+  // What the terminal answered to what it was fed (cursor-position reports), since the last call.
+  std::string TakeReplies();
   // A row (1-based) as UTF-8 text, trailing blanks removed.
   std::string Row(int row) const;
   Cell At(int row, int col) const;  // 1-based

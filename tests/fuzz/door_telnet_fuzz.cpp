@@ -1,6 +1,6 @@
 // Fuzzes the Telnet filter of a caller's TCP connection: whatever the caller sends, the door gets
-// no more bytes than were sent, the same bytes however the input is split into reads, and never
-// more answers than there were negotiation commands to answer.
+// no more bytes than were sent, the same bytes and window size however the input is split into
+// reads, and never more answers than there were negotiation commands to answer.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TelnetFilter(split_state, in.substr(std::min(cut, in.size())), split, split_reply);
 
   if (whole != split || whole_reply != split_reply) std::abort();
+  if (whole_state.window_rows != split_state.window_rows ||
+      whole_state.window_cols != split_state.window_cols)
+    std::abort();
   if (whole.size() > in.size()) std::abort();
   // Every answer is three bytes for a command of at least three bytes.
   if (whole_reply.size() > in.size() || whole_reply.size() % 3 != 0) std::abort();

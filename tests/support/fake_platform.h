@@ -118,12 +118,14 @@ class FakeCallerLine : public CallerLine {
   void SetDtr(bool on) override { dtr_log.push_back(on); }
   void FlushInput() override { input_.clear(); }
   bool IsNetwork() const override { return network; }
+  int ScreenRows() const override { return screen_rows; }
 
   void Type(const std::string& bytes) { input_.insert(input_.end(), bytes.begin(), bytes.end()); }
   size_t Pending() const { return input_.size(); }
   std::string sent;
   bool carrier = true;
   bool network = false;
+  int screen_rows = 0;  // what a Telnet client's window-size report said; 0: none
   int open_error = 0;
   int opens = 0, closes = 0;
   LineSettings last_settings;

@@ -143,6 +143,9 @@ class CallerLine {
   virtual void SetDtr(bool on) = 0;
   virtual void FlushInput() = 0;
   virtual bool IsNetwork() const = 0;  // a TCP connection (speaking Telnet)
+  // The height of the caller's screen as the line learned it (a Telnet client's window-size
+  // report, or the size of the terminal the BBS hands over in FD mode); 0 when unknown.
+  virtual int ScreenRows() const { return 0; }
 };
 
 // The platform the door runs on: the real one in main, doubles in tests.

@@ -1,4 +1,6 @@
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -34,6 +36,7 @@ class PosixCallerLine : public CallerLine {
     Close();
     hung_up_ = false;
     owns_fd_ = false;
+    terminal_channel_ = false;
     if (settings.handle >= 0) {
       if (fcntl(settings.handle, F_GETFL) < 0) return EBADF;
       if (settings.must_be_socket && !IsSocket(settings.handle)) return ENOTSOCK;
@@ -44,6 +47,7 @@ class PosixCallerLine : public CallerLine {
       if (fcntl(0, F_GETFL) < 0 || fcntl(1, F_GETFL) < 0) return EBADF;
       in_ = 0;
       out_ = 1;
+      terminal_channel_ = isatty(in_) != 0;
     } else {
       const std::string device = SerialDevicePath(
           settings.port, processes_->Getenv("SPLBAY_COM" + std::to_string(settings.port)));
@@ -53,6 +57,14 @@ class PosixCallerLine : public CallerLine {
       owns_fd_ = true;
     }
     network_ = IsSocket(in_);
+    if (network_) {
+      // The door writes a screen in several small pieces; without this each piece after the
+      // first waits for the caller's acknowledgement of the one before (up to the client's
+      // delayed-ACK time, 40 ms on Linux, 200 ms on Windows). A socket that is not TCP refuses
+      // the option, and needs none.
+      int on = 1;
+      setsockopt(in_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) SetRaw(settings.flow_control);
     open_ = true;
     if (network_) {
@@ -79,6 +91,14 @@ class PosixCallerLine : public CallerLine {
 
   bool IsOpen() const override { return open_; }
   bool IsNetwork() const override { return open_ && network_; }
+  int ScreenRows() const override {
+    if (!open_) return 0;
+    if (network_) return telnet_.window_rows;
+    // A BBS (or telnetd) that runs the door on a pseudo-terminal sizes it as the caller's screen.
+    winsize size{};
+    if (terminal_channel_ && ioctl(in_, TIOCGWINSZ, &size) == 0) return size.ws_row;
+    return 0;
+  }
 
   bool Send(std::string_view bytes) override {
     if (!open_ || hung_up_) return false;
@@ -234,6 +254,7 @@ class PosixCallerLine : public CallerLine {
   bool open_ = false;
   bool owns_fd_ = false;
   bool network_ = false;
+  bool terminal_channel_ = false;  // FD mode on a terminal (a pseudo-terminal the BBS made)
   bool hung_up_ = false;
   bool modem_lines_ = false;
   bool have_saved_ = false;

@@ -20,6 +20,20 @@ bool Gone() {
   return LineOpen() && !platform.line->CarrierPresent();
 }
 
+// The next key the caller typed, in code page 437; -1 when none is complete yet.
+int ReadKey() {
+  if (!kit.line.caller_utf8) return platform.line->ReadByte();
+  auto& keys = kit.line.decoded_keys;
+  while (keys.empty()) {
+    int byte = platform.line->ReadByte();
+    if (byte < 0) return -1;
+    DecodeUtf8Key(kit.line.utf8_keys, static_cast<unsigned char>(byte), keys);
+  }
+  int key = static_cast<unsigned char>(keys.front());
+  keys.erase(0, 1);
+  return key;
+}
+
 }  // namespace
 
 bool LineIsChannel() {
@@ -67,6 +81,8 @@ void SerialClose() {
 
 void SerialFlush() {
   kit.line.serial_lookahead = -1;
+  kit.line.decoded_keys.clear();
+  kit.line.utf8_keys = Utf8KeyState{};
   if (LineOpen()) platform.line->FlushInput();
 }
 
@@ -76,7 +92,7 @@ int SerialWaiting() {
     RaiseCarrierLoss();
     return 0;
   }
-  if (kit.line.serial_lookahead < 0) kit.line.serial_lookahead = platform.line->ReadByte();
+  if (kit.line.serial_lookahead < 0) kit.line.serial_lookahead = ReadKey();
   return kit.line.serial_lookahead >= 0 ? 1 : 0;
 }
 
@@ -84,7 +100,7 @@ int SerialRead() {
   if (!LineOpen()) return 0;
   int c = kit.line.serial_lookahead;
   kit.line.serial_lookahead = -1;
-  if (c < 0) c = platform.line->ReadByte();
+  if (c < 0) c = ReadKey();
   return c < 0 ? 0 : c;
 }
 
@@ -98,7 +114,15 @@ void SerialDtr(int on) {
 
 void SerialSend(std::string_view text) {
   if (!LineOpen()) return;
-  if (Gone() || !platform.line->Send(text)) RaiseCarrierLoss();
+  if (Gone()) {
+    RaiseCarrierLoss();
+    return;
+  }
+  // Every byte to a UTF-8 caller passes here, so the translation is in one place.
+  const bool sent = kit.line.caller_utf8
+                        ? platform.line->Send(CallerUtf8Bytes(kit.line.utf8_output, text))
+                        : platform.line->Send(text);
+  if (!sent) RaiseCarrierLoss();
 }
 
 void RaiseCarrierLoss() {

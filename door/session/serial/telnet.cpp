@@ -8,7 +8,21 @@ bool DoorDoes(unsigned char option) {
 }
 
 bool CallerMayDo(unsigned char option) {
-  return option == kOptionSuppressGoAhead || option == kOptionBinary;
+  return option == kOptionSuppressGoAhead || option == kOptionBinary || option == kOptionWindowSize;
+}
+
+void KeepSubByte(TelnetState& s, unsigned char c) {
+  if (s.sub_length < sizeof s.sub) s.sub[s.sub_length] = c;
+  if (s.sub_length < 255) ++s.sub_length;
+}
+
+// IAC SE ended a subnegotiation. A window-size report is the option and exactly four bytes.
+void EndSub(TelnetState& s) {
+  if (s.sub_length == 5 && s.sub[0] == kOptionWindowSize) {
+    s.window_cols = static_cast<uint16_t>(s.sub[1] << 8 | s.sub[2]);
+    s.window_rows = static_cast<uint16_t>(s.sub[3] << 8 | s.sub[4]);
+  }
+  s.sub_length = 0;
 }
 
 void Send(std::string& reply, unsigned char verb, unsigned char option) {
@@ -64,10 +78,12 @@ std::string TelnetOpening(TelnetState& state) {
   Send(offer, kTelnetWill, kOptionSuppressGoAhead);
   Send(offer, kTelnetWill, kOptionBinary);
   Send(offer, kTelnetDo, kOptionBinary);
+  Send(offer, kTelnetDo, kOptionWindowSize);
   state.we_will[kOptionEcho] = true;
   state.we_will[kOptionSuppressGoAhead] = true;
   state.we_will[kOptionBinary] = true;
   state.we_do[kOptionBinary] = true;
+  state.we_do[kOptionWindowSize] = true;
   return offer;
 }
 
@@ -97,6 +113,7 @@ void TelnetFilter(TelnetState& s, std::string_view in, std::string& data, std::s
           s.phase = Phase::kOption;
         } else if (c == kTelnetSb) {
           s.phase = Phase::kSub;
+          s.sub_length = 0;
         } else {
           s.phase = Phase::kData;  // NOP, GA, AYT, BRK ...: nothing for the door
         }
@@ -106,12 +123,22 @@ void TelnetFilter(TelnetState& s, std::string_view in, std::string& data, std::s
         s.phase = Phase::kData;
         break;
       case Phase::kSub:
-        if (c == kTelnetIac) s.phase = Phase::kSubCommand;
+        if (c == kTelnetIac) {
+          s.phase = Phase::kSubCommand;
+        } else {
+          KeepSubByte(s, c);
+        }
         break;
       case Phase::kSubCommand:
         // IAC SE ends it; IAC IAC is a 0xFF inside it; anything else is malformed but still
         // inside the subnegotiation as far as the sender is concerned.
-        s.phase = c == kTelnetSe ? Phase::kData : Phase::kSub;
+        if (c == kTelnetSe) {
+          EndSub(s);
+          s.phase = Phase::kData;
+        } else {
+          if (c == kTelnetIac) KeepSubByte(s, c);
+          s.phase = Phase::kSub;
+        }
         break;
     }
   }

@@ -19,6 +19,7 @@ constexpr unsigned char kTelnetIac = 255;
 constexpr unsigned char kOptionBinary = 0;
 constexpr unsigned char kOptionEcho = 1;
 constexpr unsigned char kOptionSuppressGoAhead = 3;
+constexpr unsigned char kOptionWindowSize = 31;  // NAWS: the client reports its screen's size
 
 // Where the filter stands between two pieces of input, and which options are in force.
 struct TelnetState {
@@ -39,14 +40,23 @@ struct TelnetState {
   bool we_do[256] = {};
   bool refused_will[256] = {};  // WONT already sent
   bool refused_do[256] = {};    // DONT already sent
+  // The subnegotiation under way: its option and the first bytes of its data (IAC IAC as one).
+  unsigned char sub[5] = {};
+  uint8_t sub_length = 0;
+  // The caller's screen as its last window-size report gave it; 0 when none came (or the client
+  // does not know).
+  uint16_t window_cols = 0;
+  uint16_t window_rows = 0;
 };
 
 // The door's offer at the start of the connection: it echoes and wants no go-aheads (one key at
-// a time), and binary both ways so code page 437 passes 8-bit. Marks the options as offered.
+// a time), binary both ways so code page 437 passes 8-bit, and asks for the caller's window size
+// (how far the caller's screen goes before it scrolls). Marks the options as offered.
 std::string TelnetOpening(TelnetState& state);
 
 // Takes the Telnet commands out of `in`: plain bytes are appended to `data` (IAC IAC as one 0xFF,
-// CR NUL and CR LF as one CR), answers to the caller's negotiation to `reply`.
+// CR NUL and CR LF as one CR), answers to the caller's negotiation to `reply`; a window-size
+// report sets `window_cols` and `window_rows`.
 void TelnetFilter(TelnetState& state, std::string_view in, std::string& data, std::string& reply);
 
 // The bytes as they go out on a Telnet connection: every 0xFF doubled.
