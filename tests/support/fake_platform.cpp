@@ -46,6 +46,28 @@ void FakeClock::WaitForInput(bool caller_line, bool keyboard, int timeout_ms) {
     Advance(std::min(left, kWaitStepMs) / 1000.0);
 }
 
+bool FakeClock::WaitForHangUp(bool caller_line, int timeout_ms) {
+  ++waits;
+  waited_for_line = caller_line;
+  waited_for_keyboard = false;
+  // The time is set from whole milliseconds rather than added up in steps, so that a pause of
+  // whole seconds ends on a whole second.
+  const double start = elapsed_;
+  int waited = 0;
+  bool ended = false;
+  while (waited < timeout_ms) {
+    if (hang_up && hang_up(caller_line)) {
+      ended = true;
+      break;
+    }
+    waited += std::min(timeout_ms - waited, kWaitStepMs);
+    elapsed_ = start + waited / 1000.0;
+    if (on_advance) on_advance(elapsed_);
+  }
+  slept += waited / 1000.0;
+  return ended || (hang_up && hang_up(caller_line));
+}
+
 void FakeClock::Set(int hour, int minute, int second) {
   LocalTime now = Now();
   base_ = now;
@@ -233,6 +255,9 @@ int FakeCallerLine::ReadByte() {
 // ---- fixture ----
 DoorTest::DoorTest() : saved_(platform) {
   platform = Platform{&clock, &files, &processes, &console, &line};
+  clock.hang_up = [this](bool caller_line) {
+    return processes.terminate || (caller_line && line.IsOpen() && !line.carrier);
+  };
   clock.wake = [this](bool caller_line, bool keyboard) {
     if (processes.terminate) return true;
     if (caller_line && line.IsOpen() && (line.Pending() > 0 || !line.carrier)) return true;

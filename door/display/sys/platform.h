@@ -30,6 +30,10 @@ class Clock {
   // hanging up, the keyboard's input ending, or the BBS asking the door to stop. Never waits
   // when one of them is already there.
   virtual void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) = 0;
+  // Sleeps until the caller line hangs up (when `caller_line`), the BBS asks the door to stop,
+  // or `timeout_ms` passes; what the caller types meanwhile does not end it. True when it ended
+  // for a hang-up or a stop.
+  virtual bool WaitForHangUp(bool caller_line, int timeout_ms) = 0;
 };
 
 // ---- files ----------------------------------------------------------------------------------
