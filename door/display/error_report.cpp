@@ -38,9 +38,7 @@ void LogError(int number, int location, const std::string& detail) {
   // line on standard error is the only record left, so it says so.
   int err = platform.files->Append(ResolveDosPath("SPLBAY.ERR"),
                                    ErrorLogLine(number, location, platform.clock->Now()) + "\r\n");
-  std::string line = ErrorStderrLine(number, location, detail, err) + "\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
+  platform.processes->WriteDiagnostic(ErrorStderrLine(number, location, detail, err));
 }
 
 void ReportError(int number, int location, const std::string& detail) {

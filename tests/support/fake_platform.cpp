@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "door/display/local_screen.h"
@@ -208,6 +209,12 @@ std::optional<std::string> FakeProcesses::Getenv(const std::string& name) {
   auto it = env.find(name);
   if (it == env.end()) return std::nullopt;
   return it->second;
+}
+
+void FakeProcesses::WriteDiagnostic(const std::string& text) {
+  diagnostics.push_back(text);
+  std::fputs((text + "\n").c_str(), stderr);
+  std::fflush(stderr);
 }
 
 int FakeProcesses::RunInteractiveShell() {

@@ -77,7 +77,10 @@ class FakeProcesses : public Processes {
   std::optional<std::string> Getenv(const std::string& name) override;
   int RunInteractiveShell() override;
   bool TerminationRequested() override { return terminate; }
+  // Recorded, and written to standard error as the door's own would be.
+  void WriteDiagnostic(const std::string& text) override;
   bool terminate = false;
+  std::vector<std::string> diagnostics;
   std::map<std::string, std::string> env;
   int shells_run = 0;
   std::function<void()> during_shell;

@@ -89,6 +89,10 @@ class Processes {
   virtual int RunInteractiveShell() = 0;
   // The BBS asked the door to stop (SIGHUP or SIGTERM): handled like a lost carrier.
   virtual bool TerminationRequested() = 0;
+  // One line (without its line end) for the sysop about a failure: on standard error, or in the
+  // system log when standard error is the caller's line (inetd hands the door its connection as
+  // standard input, output and error), for the caller must never read it.
+  virtual void WriteDiagnostic(const std::string& text) = 0;
 };
 
 // ---- local console (the sysop's terminal) ---------------------------------------------------
