@@ -44,6 +44,14 @@ class LineSource {
   virtual ~LineSource() = default;
   // Next text line without its line end; false at the end of the file.
   virtual bool NextLine(std::string& line) = 0;
+  // Reads past lines to the next one that begins with `mark` or holds `needle` (not empty) within
+  // its first `field` bytes. It may also hand out lines that match neither (the caller tests
+  // each line it gets); it never passes over one that matches. False at the end of the file.
+  virtual bool NextLineLike(std::string& line, std::string_view needle, size_t field,
+                            std::string_view mark) {
+    (void)needle, (void)field, (void)mark;
+    return NextLine(line);
+  }
 };
 
 struct DirEntry {
