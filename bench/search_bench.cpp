@@ -30,6 +30,7 @@ class BenchProcesses : public splbay::Processes {
   }
   int RunInteractiveShell() override { return 0; }
   bool TerminationRequested() override { return false; }
+  void WriteDiagnostic(const std::string& text) override { std::cerr << text << "\n"; }
 };
 
 int Generate(const std::string& path, long volumes, long per_volume) {

@@ -37,8 +37,18 @@ std::string ResultLine(const std::string& line, const std::string& volume_text) 
          "|@ VOLUME# @" + volume_text;
 }
 
+// The next line that can matter: a volume header, or a line that may hold the text in its name
+// field (in a closed volume only the next header). The catalogue is scanned in blocks for them,
+// and each line handed out is tested below all the same.
+bool NextLineThatMatters(CatalogueScan& scan, const std::string& search_text) {
+  if (!scan.source) return false;
+  if (search_text.empty() && !app.locked) return scan.source->NextLine(scan.line);
+  std::string_view needle = app.locked ? std::string_view() : std::string_view(search_text);
+  return scan.source->NextLineLike(scan.line, needle, 12, kVolumeHeaderMark);
+}
+
 bool NextSearchHit(CatalogueScan& scan, const std::string& search_text) {
-  while (NextCatalogueLine(scan)) {
+  while (NextLineThatMatters(scan, search_text)) {
     if (IsVolumeHeader(scan.line)) {
       SkipCatalogueLine(scan);
       app.volume_text = VolumeNumberOf(scan.line);

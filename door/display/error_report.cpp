@@ -41,9 +41,7 @@ void WriteErrorRecord(int number, int location, const std::string& detail, bool 
   std::string log_line = ErrorLogLine(number, location, platform.clock->Now());
   if (detail_in_log && !detail.empty()) log_line += ": " + detail;
   int err = platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
-  std::string line = ErrorStderrLine(number, location, detail, err) + "\n";
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
+  platform.processes->WriteDiagnostic(ErrorStderrLine(number, location, detail, err));
 }
 
 }  // namespace

@@ -329,11 +329,52 @@ std::string SgrFor(int attribute) {
   return s;
 }
 
+// Rows 24 and 25 as the terminal shows them: saved and restored with the cursor and colour
+// around them, so the text window's output goes on where it was.
+std::string StatusRowsBytes() {
+  auto& s = S();
+  const bool utf8 = Utf8Console();
+  std::string out =
+      "\x1b"
+      "7";
+  for (int r = kLastTextRow; r < kScreenRows; ++r) {
+    int terminal_row = TerminalRow(r + 1);
+    if (terminal_row == 0) continue;
+    out += Cup(terminal_row, 1);
+    int current = -1;
+    // the last cell of the last row would scroll the screen on some terminals
+    int cols = terminal_row >= s.terminal_rows ? kScreenCols - 1 : kScreenCols;
+    for (int c = 0; c < cols; ++c) {
+      uint16_t cell = s.cells[r * kScreenCols + c];
+      if ((cell >> 8) != current) {
+        current = cell >> 8;
+        out += SgrFor(current);
+      }
+      unsigned char ch = static_cast<unsigned char>(cell & 0xFF);
+      out += utf8 ? std::string(Cp437Utf8(ch)) : std::string(1, ch);
+    }
+  }
+  return out +
+         "\x1b"
+         "8";
+}
+
 }  // namespace
 
 void LocalWrite(std::string_view bytes, bool always) {
+  // Rows 24 and 25 belong to the status line. A clear in the session's output (most ANSI screens
+  // begin with ESC[2J) wipes them on the terminal as on ANSI.SYS, so they are put back at once
+  // rather than at the next half-minute redraw.
+  auto& s = S();
+  const auto status_first = s.cells.begin() + kLastTextRow * kScreenCols;
+  std::array<uint16_t, (kScreenRows - kLastTextRow) * kScreenCols> status_rows;
+  std::copy(status_first, s.cells.end(), status_rows.begin());
   std::string out;
   Interpret(bytes, out, Utf8Console());
+  if (!std::equal(status_rows.begin(), status_rows.end(), status_first)) {
+    std::copy(status_rows.begin(), status_rows.end(), status_first);
+    if (platform.console && platform.console->IsTerminal()) out += StatusRowsBytes();
+  }
   ToConsole(out, always);
 }
 

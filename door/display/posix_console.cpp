@@ -39,10 +39,19 @@ bool TerminalSpeaksUtf8() {
          (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
 }
 
+// The descriptor is this process's controlling terminal (the one /dev/tty opens).
+bool IsControllingTerminal(int fd) {
+  return isatty(fd) && tcgetsid(fd) != -1;
+}
+
 class PosixConsole : public Console {
  public:
   explicit PosixConsole(bool fd_mode) {
-    if (fd_mode) {
+    if (fd_mode && (IsControllingTerminal(0) || IsControllingTerminal(1))) {
+      // A board's telnetd runs the door on a pty that is both the caller's line and the
+      // controlling terminal: /dev/tty would be the caller's own screen. There is no sysop's
+      // screen then.
+    } else if (fd_mode) {
       // The caller owns standard input and output: the sysop's terminal is the controlling one.
       in_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
       out_ = in_;

@@ -288,6 +288,18 @@ void SetUpRemoteSession() {
   RemoveStaleDropCopies();
 }
 
+// CONFIG LOCAL: the sysop tries the door at the keyboard with a board's own configuration. No
+// drop file is read; the kit's lines are read past so that the door's lines follow as in a
+// remote session.
+void ReadLocalSessionConfig(const std::string& config_path) {
+  const std::string line1 = ReadKitConfigLines(config_path);
+  kit.start.board_name = "Local";
+  if (EndsWith(UpperCase(DropFilePath(line1)), "GTUSER.BBS")) {
+    ReadConfigLine();  // the COM port and the node of a GTUSER.BBS board: a local session has
+    ReadConfigLine();  // neither
+  }
+}
+
 }  // namespace
 
 void StartDoor() {
@@ -300,6 +312,8 @@ void StartDoor() {
   ParseCommandLine();
   if (kit.start.local_start) {
     SetUpLocalSession();
+    const std::string config_path = Trim(ConfigPath());
+    if (!config_path.empty()) ReadLocalSessionConfig(config_path);
   } else {
     SetUpRemoteSession();
   }

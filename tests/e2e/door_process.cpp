@@ -72,7 +72,8 @@ void DoorProcess::Start(const Options& o) {
       int null_fd = open("/dev/null", O_WRONLY);
       dup2(null_fd, 1);
     }
-    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int err_fd = o.stderr_fd >= 0 ? o.stderr_fd
+                                  : open(err_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (err_fd >= 0) dup2(err_fd, 2);
     if (o.inherit_fd >= 3) {
       fcntl(o.inherit_fd, F_SETFD, 0);

@@ -28,6 +28,7 @@ class DoorProcess {
     int stdin_fd = -1;
     int stdout_fd = -1;
     std::string stderr_path;
+    int stderr_fd = -1;            // standard error on this descriptor instead of stderr_path
     bool controlling_tty = false;  // make stdin (a pty slave) the door's controlling terminal
     int controlling_fd = -1;       // or make this pty slave the controlling terminal instead
     int inherit_fd = -1;  // a descriptor (3 or above) the door inherits under its own number

@@ -207,6 +207,46 @@ TEST(DoorSession, ScriptedLocalSessionReadsSplbayCfgAndReturnsToDos) {
   EXPECT_FALSE(s.dir().Exists("DOOR.SYS")) << "a local session writes no drop file";
 }
 
+// CONFIG LOCAL: the sysop tries a board's own configuration at the keyboard. The drop file it
+// names is not there (no caller ever came), there is no SPLBAY.CFG, and the catalogue lives in
+// the folder that CONFIG's line 10 names: only CONFIG's door lines can have found it.
+TEST(DoorSession, ConfigLocalIsALocalSessionOnTheConfigurationsDoorLines) {
+  SessionSetup setup;
+  setup.caller_line = false;
+  setup.console = SessionSetup::Console::kPipe;
+  setup.args = {"SPLBAY.DOR", "LOCAL"};
+  DoorConfig config;
+  config.data_dir = "tapes/";
+  setup.files["SPLBAY.DOR"] = config.Text();
+  setup.files["tapes/TAPELIST.LST"] = MinimalCatalogue();
+  setup.files["tapes/MainG"] = MainScreenFile();
+  DoorSession s(setup);
+  Terminal& console = s.console();
+  ASSERT_TRUE(console.ReadUntil("Spool Bay Version 4.3-CMS"));
+  ASSERT_TRUE(console.ReadUntil("to Continue "));
+  console.Type("\n");
+  std::string menu;
+  ASSERT_TRUE(console.ReadUntil("Menu Command? ", 10, &menu));
+  EXPECT_NE(menu.find("TAPE VAULT MAIN MENU"), std::string::npos) << Escaped(menu);
+  EXPECT_NE(menu.find(" 999"), std::string::npos) << "a local session has 999 minutes";
+  console.Type("L");
+  ASSERT_TRUE(console.ReadUntil("to Quit) "));
+  console.Type("readme\n");
+  std::string hits;
+  ASSERT_TRUE(console.ReadUntil("Restore) ", 10, &hits));
+  EXPECT_NE(hits.find("README.TXT"), std::string::npos) << Escaped(hits);
+  console.Type("\n");
+  ASSERT_TRUE(console.ReadUntil("Menu Command? "));
+  console.Type("Q");
+  ExitResult end = s.WaitExit(10);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 254);
+  console.Settle(0.2, 2);
+  EXPECT_NE(console.All().find("Returning you to DOS"), std::string::npos);
+  EXPECT_FALSE(s.dir().Exists("DOOR.SYS")) << "a local session writes no drop file";
+  EXPECT_FALSE(s.dir().Exists("SPLBAY.ERR")) << s.Stderr();
+}
+
 TEST(DoorSession, MissingCatalogueEndsAtOnceWith254) {
   SessionSetup setup = StandardSetup();
   setup.files.erase("TAPELIST.LST");

@@ -200,5 +200,42 @@ TEST(SysopMirror, AnyTerminalHeightAndTheNamedCharacterSet) {
   EXPECT_EQ(s.WaitExit(10).code, 254);
 }
 
+// A menu screen that begins with a full clear, as most ANSI screens do: on the sysop's terminal
+// the clear takes the status rows with it, and they must be back at once, on 25 rows and on 24.
+TEST(SysopMirror, StatusRowsComeBackAfterAScreenFileClears) {
+  if (!VtScreen::Available()) GTEST_SKIP() << "built without libvterm";
+  for (int rows : {25, 24}) {
+    SessionSetup setup = DoorSysSetup();
+    setup.files["MainG"] = "\x1b[2J\x1b[1;1fTAPE VAULT MAIN MENU\r\n(F)ind (L)ocate (Q)uit\x1a";
+    DoorSession s(setup);
+    ASSERT_TRUE(s.caller().ReadUntil(" to Continue ")) << rows;
+    std::string console_bytes;
+    if (rows == 25) {
+      s.console().Settle(0.3);
+      console_bytes = s.console().TakeAll();
+    } else {
+      console_bytes = RepaintAfterResize(s, rows);
+    }
+    s.caller().Type("\r");
+    ASSERT_TRUE(s.caller().ReadUntil("> Menu Command? ")) << rows;
+    s.console().Settle(0.3);
+    const std::string at_menu = s.console().TakeAll();
+    ASSERT_NE(at_menu.find("\x1b[2J"), std::string::npos) << "the screen file's clear reached "
+                                                             "the console";
+    console_bytes += at_menu;
+    VtScreen console(rows, 80, true);
+    console.Feed(console_bytes);
+    EXPECT_NE(console.Row(1).find("TAPE VAULT MAIN MENU"), std::string::npos) << console.Dump();
+    EXPECT_NE(console.Row(24).find("John Smith"), std::string::npos) << rows << " rows\n"
+                                                                     << console.Dump();
+    if (rows == 25) {
+      EXPECT_NE(console.Row(25).find("HOME=Help"), std::string::npos) << console.Dump();
+    }
+    EXPECT_TRUE(SameTextArea(s.caller().All(), s.console().All(), true, "menu")) << rows;
+    s.caller().Type("Q");
+    EXPECT_EQ(s.WaitExit(10).code, 254);
+  }
+}
+
 }  // namespace
 }  // namespace splbay::e2e

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "door/display/local_screen.h"
@@ -44,6 +45,28 @@ void FakeClock::WaitForInput(bool caller_line, bool keyboard, int timeout_ms) {
   }
   for (int left = timeout_ms; left > 0 && !wake(caller_line, keyboard); left -= kWaitStepMs)
     Advance(std::min(left, kWaitStepMs) / 1000.0);
+}
+
+bool FakeClock::WaitForHangUp(bool caller_line, int timeout_ms) {
+  ++waits;
+  waited_for_line = caller_line;
+  waited_for_keyboard = false;
+  // The time is set from whole milliseconds rather than added up in steps, so that a pause of
+  // whole seconds ends on a whole second.
+  const double start = elapsed_;
+  int waited = 0;
+  bool ended = false;
+  while (waited < timeout_ms) {
+    if (hang_up && hang_up(caller_line)) {
+      ended = true;
+      break;
+    }
+    waited += std::min(timeout_ms - waited, kWaitStepMs);
+    elapsed_ = start + waited / 1000.0;
+    if (on_advance) on_advance(elapsed_);
+  }
+  slept += waited / 1000.0;
+  return ended || (hang_up && hang_up(caller_line));
 }
 
 void FakeClock::Set(int hour, int minute, int second) {
@@ -192,6 +215,12 @@ std::optional<std::string> FakeProcesses::Getenv(const std::string& name) {
   return it->second;
 }
 
+void FakeProcesses::WriteDiagnostic(const std::string& text) {
+  diagnostics.push_back(text);
+  std::fputs((text + "\n").c_str(), stderr);
+  std::fflush(stderr);
+}
+
 int FakeProcesses::RunInteractiveShell() {
   ++shells_run;
   if (during_shell) during_shell();
@@ -237,6 +266,9 @@ int FakeCallerLine::ReadByte() {
 // ---- fixture ----
 DoorTest::DoorTest() : saved_(platform) {
   platform = Platform{&clock, &files, &processes, &console, &line};
+  clock.hang_up = [this](bool caller_line) {
+    return processes.terminate || (caller_line && line.IsOpen() && !line.carrier);
+  };
   clock.wake = [this](bool caller_line, bool keyboard) {
     if (processes.terminate) return true;
     if (caller_line && line.IsOpen() && (line.Pending() > 0 || !line.carrier)) return true;

@@ -23,15 +23,19 @@ class FakeClock : public Clock {
   // Passes the time in steps of kWaitStepMs until `wake` (set by DoorTest: caller or keyboard
   // input, hang-up, end of input, stop request) holds or the time-out has passed.
   void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) override;
+  // Passes the time in steps of kWaitStepMs until `hang_up` (set by DoorTest: the line lost, a
+  // stop request) holds or the time-out has passed; the time passed counts as `slept`.
+  bool WaitForHangUp(bool caller_line, int timeout_ms) override;
   static constexpr int kWaitStepMs = 10;
 
   void Set(int hour, int minute, int second = 0);
   void SetDate(int year, int month, int day);
   void Advance(double seconds);
-  double slept = 0;                                           // seconds spent in Sleep
-  int waits = 0;                                              // calls of WaitForInput
+  double slept = 0;  // seconds spent in Sleep and WaitForHangUp (the door's pauses)
+  int waits = 0;     // calls of WaitForInput
   bool waited_for_line = false, waited_for_keyboard = false;  // what the last wait watched
   std::function<bool(bool caller_line, bool keyboard)> wake;
+  std::function<bool(bool caller_line)> hang_up;
   // Called at every Sleep/WaitForInput with the elapsed seconds, so a test can script events
   // ("the caller types X after 3 seconds").
   std::function<void(double)> on_advance;
@@ -75,7 +79,10 @@ class FakeProcesses : public Processes {
   std::optional<std::string> Getenv(const std::string& name) override;
   int RunInteractiveShell() override;
   bool TerminationRequested() override { return terminate; }
+  // Recorded, and written to standard error as the door's own would be.
+  void WriteDiagnostic(const std::string& text) override;
   bool terminate = false;
+  std::vector<std::string> diagnostics;
   std::map<std::string, std::string> env;
   int shells_run = 0;
   std::function<void()> during_shell;

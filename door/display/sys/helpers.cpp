@@ -1,5 +1,7 @@
 #include "door/display/sys/helpers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,7 +15,20 @@ void DelaySeconds(int n) {
   // The count is an unsigned 16-bit number of seconds, so a negative count is a very long wait
   // (-1 is 65,535 seconds), never no wait at all.
   unsigned count = static_cast<uint16_t>(n);
-  platform.clock->Sleep(static_cast<double>(count));
+  // A pause is for a caller to read something: once the caller is gone, or the BBS wants the
+  // node back, nobody is waiting for it.
+  const bool line = platform.line && platform.line->IsOpen();
+  const double until = platform.clock->Monotonic() + static_cast<double>(count);
+  for (;;) {
+    if (platform.processes->TerminationRequested()) return;
+    if (line && !platform.line->CarrierPresent()) return;
+    const double left = until - platform.clock->Monotonic();
+    if (left <= 0) return;
+    // A second at most per wait, so the millisecond count never overflows.
+    const int ms = static_cast<int>(std::lround(std::min(left, 1.0) * 1000.0));
+    if (ms <= 0) return;
+    if (platform.clock->WaitForHangUp(line, ms)) return;
+  }
 }
 
 int64_t DiskFreeBytes(const std::string& drive) {

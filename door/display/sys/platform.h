@@ -30,6 +30,10 @@ class Clock {
   // hanging up, the keyboard's input ending, or the BBS asking the door to stop. Never waits
   // when one of them is already there.
   virtual void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) = 0;
+  // Sleeps until the caller line hangs up (when `caller_line`), the BBS asks the door to stop,
+  // or `timeout_ms` passes; what the caller types meanwhile does not end it. True when it ended
+  // for a hang-up or a stop.
+  virtual bool WaitForHangUp(bool caller_line, int timeout_ms) = 0;
 };
 
 // ---- files ----------------------------------------------------------------------------------
@@ -40,6 +44,14 @@ class LineSource {
   virtual ~LineSource() = default;
   // Next text line without its line end; false at the end of the file.
   virtual bool NextLine(std::string& line) = 0;
+  // Reads past lines to the next one that begins with `mark` or holds `needle` (not empty) within
+  // its first `field` bytes. It may also hand out lines that match neither (the caller tests
+  // each line it gets); it never passes over one that matches. False at the end of the file.
+  virtual bool NextLineLike(std::string& line, std::string_view needle, size_t field,
+                            std::string_view mark) {
+    (void)needle, (void)field, (void)mark;
+    return NextLine(line);
+  }
 };
 
 struct DirEntry {
@@ -87,6 +99,10 @@ class Processes {
   virtual int RunInteractiveShell() = 0;
   // The BBS asked the door to stop (SIGHUP or SIGTERM): handled like a lost carrier.
   virtual bool TerminationRequested() = 0;
+  // One line (without its line end) for the sysop about a failure: on standard error, or in the
+  // system log when standard error is the caller's line (inetd hands the door its connection as
+  // standard input, output and error), for the caller must never read it.
+  virtual void WriteDiagnostic(const std::string& text) = 0;
 };
 
 // ---- local console (the sysop's terminal) ---------------------------------------------------

@@ -70,6 +70,26 @@ class PosixClock : public Clock {
     }
     poll(fds, n, timeout_ms);  // EINTR is a wake-up like any other
   }
+
+  bool WaitForHangUp(bool caller_line, int timeout_ms) override {
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (wake_pipe[0] >= 0) fds[n++] = pollfd{wake_pipe[0], POLLIN, 0};
+    bool modem_lines = false;
+    if (caller_line) {
+      PosixWaitSource line = PosixLineWaitSource(platform.line);
+      // Asking for no input events: bytes the caller types must not end the pause.
+      if (line.fd >= 0) fds[n++] = pollfd{line.fd, POLLRDHUP, 0};
+      modem_lines = line.modem_lines;
+      if (modem_lines && timeout_ms > kModemLineCheckMs) timeout_ms = kModemLineCheckMs;
+    }
+    if (poll(fds, n, timeout_ms) > 0) {
+      for (nfds_t i = 0; i < n; ++i)
+        if (fds[i].revents != 0) return true;
+    }
+    if (caller_line && modem_lines && !platform.line->CarrierPresent()) return true;
+    return platform.processes && platform.processes->TerminationRequested();
+  }
 };
 
 }  // namespace

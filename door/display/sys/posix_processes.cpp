@@ -1,8 +1,11 @@
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +19,16 @@ volatile sig_atomic_t termination_requested = 0;
 extern "C" void OnTerminationSignal(int) {
   termination_requested = 1;
   PosixWakeFromSignal();
+}
+
+// Two descriptors on one file: the same socket or pipe, or the same terminal device however it
+// was opened.
+bool SameFile(int a, int b) {
+  struct stat sa {
+  }, sb{};
+  if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+  if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
+  return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
 }
 
 class PosixProcesses : public Processes {
@@ -65,7 +78,27 @@ class PosixProcesses : public Processes {
 
   bool TerminationRequested() override { return termination_requested != 0; }
 
+  void WriteDiagnostic(const std::string& text) override {
+    if (StderrIsCallersLine()) {
+      openlog("splbay", LOG_PID, LOG_USER);
+      syslog(LOG_ERR, "%s", text.c_str());
+      closelog();
+      return;
+    }
+    std::fputs((text + "\n").c_str(), stderr);
+    std::fflush(stderr);
+  }
+
  private:
+  // The caller's line is the open line, or standard input and output whenever they are not the
+  // sysop's console (FD mode: the BBS hands the caller over on them, even before the door has
+  // opened the line).
+  bool StderrIsCallersLine() const {
+    if (SameFile(2, PosixLineWaitSource(platform.line).fd)) return true;
+    if (PosixTerminalFd(console_) == 0) return false;
+    return SameFile(2, 0) || SameFile(2, 1);
+  }
+
   Console* console_;
 };
 

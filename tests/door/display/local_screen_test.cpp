@@ -42,6 +42,47 @@ TEST_F(LocalScreenTest, TextWindowScrollsWithoutTouchingTheStatusRows) {
   EXPECT_EQ(LocalRowText(24).substr(0, 6), "STATUS");
 }
 
+// Escape characters made readable in a failure message.
+std::string Escaped(const std::string& bytes) {
+  std::string out;
+  for (char c : bytes) out += c == '\x1b' ? std::string("\\e") : std::string(1, c);
+  return out;
+}
+
+// Whatever in the session's output clears or writes over rows 24 and 25 (a full clear, a form
+// feed, an erase to the end of the screen, a screen file placing text there), the status rows
+// stay: in the shadow, and on the terminal, which gets them again after the write.
+TEST_F(LocalScreenTest, StatusRowsSurviveAnythingTheSessionWrites) {
+  for (const char* bytes :
+       {"\x1b[2J", "\f", "\x1b[1;1H\x1b[J", "\x1b[1;1H\x1b[0J", "\x1b[25;1HSTRAY TEXT"}) {
+    ResetLocalScreen();
+    LocalSetWindow(1, 23);
+    LocalPutText(24, 1, "STATUS ONE", 0, 7);
+    LocalPutText(25, 3, "STATUS TWO", 14, 4);
+    LocalWrite("\x1b[5;1Hbody");
+    console.output.clear();
+    LocalWrite(bytes);
+    EXPECT_EQ(LocalRowText(24).substr(0, 10), "STATUS ONE") << Escaped(bytes);
+    EXPECT_EQ(LocalRowText(25).substr(2, 10), "STATUS TWO") << Escaped(bytes);
+    EXPECT_EQ(Attr(25, 3), MakeAttribute(14, 4)) << Escaped(bytes);
+    const std::string& out = console.output;
+    size_t row24 = out.find("\x1b[24;1H");
+    ASSERT_NE(row24, std::string::npos) << Escaped(out);
+    EXPECT_NE(out.find("STATUS ONE", row24), std::string::npos) << Escaped(out);
+    EXPECT_NE(out.find("\x1b[25;1H", row24), std::string::npos) << Escaped(out);
+    EXPECT_NE(out.find("STATUS TWO", row24), std::string::npos) << Escaped(out);
+    // The session's output goes on at the cursor the write left.
+    EXPECT_EQ(out.substr(out.size() - 2),
+              "\x1b"
+              "8")
+        << Escaped(out);
+  }
+  // Output that stays in the text window sends no status rows.
+  console.output.clear();
+  LocalWrite("\x1b[1;1H\x1b[K\x1b[3;1Hmore\r\n");
+  EXPECT_EQ(console.output.find("\x1b[24;1H"), std::string::npos) << Escaped(console.output);
+}
+
 TEST_F(LocalScreenTest, EscapeSequenceSplitAcrossWrites) {
   LocalWrite("\x1b[3;");
   LocalWrite("4HQ");

@@ -114,6 +114,47 @@ TEST_F(StartDoorTest, LocalSessionDefaults) {
   EXPECT_FALSE(kit.start.config_file);
 }
 
+// CONFIG LOCAL: a local session on the board's own configuration. The drop file is not there
+// (it would only be written for a caller), and the door's lines still come out right, two lines
+// later for a GTUSER.BBS board.
+TEST_F(StartDoorTest, ConfigLocalReadsTheDoorLinesButNoDropFile) {
+  struct {
+    std::string drop;
+    std::vector<std::string> extra;
+  } cases[] = {{"C:\\BBS\\DOOR.SYS", {}}, {"%PCBDIR%\\GTUSER.BBS", {"2", "3"}}};
+  for (const auto& c : cases) {
+    ResetState();
+    files.files.clear();
+    files.files["door.cfg"] = Config(c.drop, c.extra);
+    Start("door.cfg LOCAL");
+    EXPECT_EQ(session.local_mode, 1) << c.drop;
+    EXPECT_EQ(session.drop_kind, 0) << c.drop;
+    EXPECT_EQ(session.caller_name, "SysOp") << c.drop;
+    EXPECT_EQ(session.com_port, 1) << c.drop;
+    EXPECT_EQ(session.node, 1) << c.drop;
+    EXPECT_EQ(kit.start.board_name, "Local") << c.drop;
+    EXPECT_EQ(line.opens, 0) << c.drop;
+    ReadDoorSettings();
+    EXPECT_EQ(app.settings.restore_mode, "F") << c.drop;
+    EXPECT_EQ(app.settings.restore_dir, "C:\\RESTORE\\") << c.drop;
+    EXPECT_EQ(app.settings.highest_volume, 10) << c.drop;
+    EXPECT_EQ(app.settings.locked_volumes, "9") << c.drop;
+    EXPECT_EQ(app.settings.batch_lines[0], "@ECHO OFF") << c.drop;
+    EXPECT_EQ(app.settings.batch_lines[5], "L18") << c.drop;
+    EXPECT_FALSE(kit.start.config_file) << c.drop;
+  }
+}
+
+TEST_F(StartDoorTest, ConfigLocalWithAMissingConfigurationNamesTheFile) {
+  try {
+    Start("nothere.cfg LOCAL");
+    FAIL() << "no error";
+  } catch (const DoorError& e) {
+    EXPECT_EQ(e.number, 53);
+    EXPECT_NE(e.detail.find("nothere.cfg"), std::string::npos) << e.detail;
+  }
+}
+
 TEST_F(StartDoorTest, RemoteDoorSysSessionOpensThePortAndLeavesTheConfigOpen) {
   files.files["DOOR.SYS"] = DoorSys();
   files.files["door.cfg"] = Config("DOOR.SYS");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/text_lines.h"
 #include "door/state.h"
@@ -73,6 +75,56 @@ TEST_F(HelpersTest, DelayUsesTheClock) {
   EXPECT_EQ(clock.slept, 0);
   DelaySeconds(2);
   EXPECT_EQ(clock.slept, 2);
+}
+
+// A pause is cut short by a hang-up or by the BBS asking for the node back, at the moment it
+// happens; keys the caller types during it do not shorten it.
+TEST_F(HelpersTest, DelayEndsAtAHangUpOrAStopButNotAtAKey) {
+  struct Case {
+    const char* what;
+    std::function<void()> event;  // happens 0.5 s into a 3 s pause
+    double expected;
+  } cases[] = {
+      {"carrier lost", [this] { line.carrier = false; }, 0.5},
+      {"stop requested", [this] { processes.terminate = true; }, 0.5},
+      {"caller types", [this] { line.Type("xyz"); }, 3.0},
+  };
+  for (const Case& c : cases) {
+    line.carrier = true;
+    processes.terminate = false;
+    RemoteSession();
+    line.FlushInput();
+    bool fired = false;
+    double start = clock.Monotonic();
+    clock.on_advance = [&](double now) {
+      if (!fired && now - start >= 0.5 - 1e-9) {
+        fired = true;
+        c.event();
+      }
+    };
+    clock.slept = 0;
+    DelaySeconds(3);
+    clock.on_advance = nullptr;
+    EXPECT_NEAR(clock.slept, c.expected, 0.011) << c.what;
+    EXPECT_NEAR(clock.Monotonic() - start, c.expected, 0.011) << c.what;
+  }
+  // Already gone: no wait at all.
+  line.carrier = false;
+  clock.slept = 0;
+  DelaySeconds(2);
+  EXPECT_EQ(clock.slept, 0);
+}
+
+TEST_F(HelpersTest, DelayWithoutACallerLineIgnoresTheLineButNotAStop) {
+  LocalSession();
+  line.carrier = false;  // no line is open: its carrier means nothing
+  DelaySeconds(2);
+  EXPECT_EQ(clock.slept, 2);
+  EXPECT_FALSE(clock.waited_for_line);
+  clock.on_advance = [this](double) { processes.terminate = true; };
+  clock.slept = 0;
+  DelaySeconds(5);
+  EXPECT_LT(clock.slept, 0.1);
 }
 
 TEST_F(HelpersTest, DosVersionComesFromThePlatform) {
