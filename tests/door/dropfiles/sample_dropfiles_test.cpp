@@ -14,8 +14,8 @@ namespace {
 class DropSamples : public DropFileTest {
  protected:
   void SetUp() override {
-    std::filesystem::path dir =
-        std::filesystem::path(__FILE__).parent_path() / "../../../sample/dropfiles";
+    // From the source tree, not from __FILE__: a compiler cache may make that a relative path.
+    std::filesystem::path dir = std::filesystem::path(SPLBAY_SOURCE_DIR) / "sample/dropfiles";
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << dir;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       std::ifstream in(entry.path(), std::ios::binary);
