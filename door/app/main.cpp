@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "door/app/main_menu.h"
+#include "door/app/version.h"
 #include "door/display/error_report.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
@@ -14,8 +15,6 @@
 #include "door/state.h"
 
 namespace {
-
-constexpr const char kVersion[] = "splbay (Spool Bay) 4.3-CMS\n";
 
 constexpr const char kUsage[] =
     "Usage: splbay CONFIG [FD] [-H n] [-D path] [/n | *n | %IRQ%]\n"
@@ -56,7 +55,8 @@ bool AnsweredInfoRequest(int argc, char** argv) {
       return true;
     }
     if (arg == "--version") {
-      std::fputs(kVersion, stdout);
+      // "-CMS": the edition for the Colorado Memory Systems tape software.
+      std::printf("splbay (Spool Bay) %s-CMS\n", splbay::kVersionText);
       return true;
     }
   }

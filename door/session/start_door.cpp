@@ -22,10 +22,6 @@
 namespace splbay {
 namespace {
 
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::vector<std::string> Words(const std::string& s) {
   std::vector<std::string> words;
   for (int i = 1; i <= WordCount(s); ++i) words.push_back(NthWord(s, i));
@@ -151,44 +147,8 @@ void SetUpLocalSession() {
 }
 
 void ChooseReader() {
-  std::string upper = UpperCase(session.drop_file_path);
-  std::string last12 = upper.size() > 12 ? upper.substr(upper.size() - 12) : upper;
-  if (EndsWith(upper, "PCBOARD.SYS")) {
-    ReadPcboardSys();
-  } else if (EndsWith(upper, "USERS.SYS")) {
-    ReadUsersSys();
-  } else if (EndsWith(upper, "DOOR.SYS")) {
-    ReadDoorSys();
-  } else if (EndsWith(upper, "DOOR32.SYS")) {
-    ReadDoor32Sys();
-  } else if (EndsWith(upper, "CALLINFO.BBS")) {
-    ReadCallinfoBbs();
-  } else if (EndsWith(upper, "CHAIN.TXT")) {
-    ReadChainTxt();
-  } else if (last12.find("DORINFO") != std::string::npos) {
-    ReadDorinfoDef();
-  } else if (EndsWith(upper, "SFDOORS.DAT")) {
-    ReadSfdoorsDat();
-  } else if (EndsWith(upper, "USERINFO.DAT")) {
-    std::string userinfo = session.drop_file_path;
-    session.drop_file_path = userinfo.substr(0, userinfo.size() - 12) + "DOOR.SYS";
-    ReadDoorSys();
-    session.drop_file_path = userinfo;
-    ReadUserinfoDat();
-  } else if (EndsWith(upper, "GTUSER.BBS")) {
-    if (auto line5 = NextConfigLine()) {
-      session.com_port_text = Trim(*line5);
-      session.com_port = static_cast<int16_t>(ReadDecimalNumber(session.com_port_text));
-      if (auto line6 = NextConfigLine()) {
-        session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(*line6)));
-      }
-    }
-    if (session.com_port < 1) session.com_port = 1;
-    if (session.node < 1) session.node = 1;
-    ReadGtuserBbs();
-  } else if (EndsWith(upper, "TRIBBS.SYS")) {
-    ReadTribbsSys();
-  } else {
+  const DropFormat format = DropFormatOf(session.drop_file_path);
+  if (format == DropFormat::kUnknown) {
     LocalBeep();
     LocalLine("");
     LocalLine("Configuration error!  You must specify the path to one of the following:");
@@ -202,6 +162,19 @@ void ChooseReader() {
     DelaySeconds(3);
     throw ProgramEnd{kit.exit.exit_code};
   }
+  if (format == DropFormat::kGtuserBbs) {
+    // GTUSER.BBS names neither port nor node: configuration lines 5 and 6 do.
+    if (auto line5 = NextConfigLine()) {
+      session.com_port_text = Trim(*line5);
+      session.com_port = static_cast<int16_t>(ReadDecimalNumber(session.com_port_text));
+      if (auto line6 = NextConfigLine()) {
+        session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(*line6)));
+      }
+    }
+    if (session.com_port < 1) session.com_port = 1;
+    if (session.node < 1) session.node = 1;
+  }
+  ReadDropFile(format);
 }
 
 }  // namespace
@@ -296,11 +269,6 @@ void StartDoor() {
     SetUpRemoteSession();
   }
 
-  if (session.first_name.empty()) {
-    size_t blank = session.caller_name.find(' ');
-    if (blank != std::string::npos) session.first_name = session.caller_name.substr(0, blank);
-  }
-  session.local_mode = session.baud_text == "LOCAL" ? 1 : 0;
   // The BBS's own channel and an inherited descriptor always carry a caller, whatever port the
   // drop file names ("COM0:", 0, blank); the drop file keeps its port for the write-back.
   if (!kit.start.local_start && (kit.line.fossil_mode == 1 || kit.line.handle >= 0))

@@ -84,7 +84,7 @@ std::string CatalogueText(const std::vector<CatalogueVolume>& volumes) {
     lines.push_back("************ " + v.total);
     for (const CatalogueFile& f : v.files) lines.push_back(f.Line());
   }
-  return JoinCrLf(lines);
+  return JoinLines(lines);
 }
 
 const CatalogueFile& FileNamed(const std::string& name, std::string* volume = nullptr) {
@@ -521,7 +521,7 @@ TEST(Catalogue, NodesConfirmingTogetherGetTheTapeDriveOneAtATime) {
     setup.files.erase("SPLBAY.DOR");
     setup.files.erase("DOOR.SYS");
     setup.files[node + ".DOR"] = config.Text();
-    setup.files[node + "/DOOR.SYS"] = JoinCrLf(door_sys);
+    setup.files[node + "/DOOR.SYS"] = JoinLines(door_sys);
     setup.args = {node + ".DOR"};
     setup.shared_dir = shared.dir();
     nodes.push_back(std::make_unique<DoorSession>(setup));

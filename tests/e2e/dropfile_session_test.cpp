@@ -53,7 +53,7 @@ TEST(DropFileSession, DorinfoDefIsReadAndWrittenBack) {
                                       "45",
                                       "-1"};
   SessionSetup setup = SetupFor("DORINFO1.DEF");
-  setup.files["DORINFO1.DEF"] = JoinCrLf(dorinfo);
+  setup.files["DORINFO1.DEF"] = JoinLines(dorinfo);
   int start_minute = MinuteOfDay();
   DoorSession s(setup);
   std::string menu = QuitFromTheMenu(s);
@@ -111,7 +111,7 @@ TEST(DropFileSession, CallinfoBbsIsReadAndWrittenBack) {
       "carried 36",                 // 36
   };
   SessionSetup setup = SetupFor("CALLINFO.BBS");
-  setup.files["CALLINFO.BBS"] = JoinCrLf(callinfo);
+  setup.files["CALLINFO.BBS"] = JoinLines(callinfo);
   int start_minute = MinuteOfDay();
   DoorSession s(setup);
   std::string menu = QuitFromTheMenu(s);
@@ -215,7 +215,7 @@ PcboardFiles MakePcboardFiles(int logon_minute) {
   for (size_t i = 0; i < dat.size(); ++i) dat[i] = "pcboard setting " + std::to_string(i + 1);
   dat[28] = "USERS";
   dat[29] = "CALLER";
-  f.pcboard_dat = JoinCrLf(dat);
+  f.pcboard_dat = JoinLines(dat);
   return f;
 }
 

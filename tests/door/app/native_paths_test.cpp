@@ -14,6 +14,7 @@
 #include "door/display/sys/posix_platform.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
@@ -28,18 +29,13 @@ int64_t StatvfsFree(const std::string& path) {
 class NativePathsTest : public testing::DoorTest {
  protected:
   NativePathsTest() {
-    char tmpl[] = "/tmp/splbay-native-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     std::filesystem::create_directories(dir_ + "/restore");
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     real_files_ = MakePosixFileSystem();
     platform.files = real_files_.get();
   }
-  ~NativePathsTest() override {
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(dir_);
-  }
+  ~NativePathsTest() override { std::filesystem::current_path(old_cwd_); }
 
   // SPLBAY.CFG for a /LOCAL start with `restore_dir` on line 9.
   void WriteLocalConfig(const std::string& restore_dir) {
@@ -47,7 +43,8 @@ class NativePathsTest : public testing::DoorTest {
     for (int n = 1; n <= 18; ++n) out << (n == 9 ? restore_dir : n == 6 ? "F" : "") << "\r\n";
   }
 
-  std::string dir_;
+  test_support::ScratchFolder scratch_{"splbay-native"};
+  std::string dir_ = scratch_.str();
   std::filesystem::path old_cwd_;
   std::unique_ptr<FileSystem> real_files_;
 };

@@ -15,6 +15,7 @@
 #include "door/app/door_settings.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
@@ -76,16 +77,8 @@ std::string RunShellForm(RestoreBatchRequest r, const std::string& dir) {
 
 class ShellFormRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/restore_batch_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf " + ShellQuoted(dir_);
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string dir_;
+  test_support::ScratchFolder scratch_{"restore_batch"};
+  std::string dir_ = scratch_.str();
 };
 
 TEST_F(ShellFormRun, EveryCharacterReachesTheTapeCommandAsOneWord) {

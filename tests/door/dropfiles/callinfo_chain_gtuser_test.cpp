@@ -53,10 +53,9 @@ class DropCallinfo : public DropFileTest {
  protected:
   void Read(const std::vector<std::string>& lines) {
     session = SessionRecord{};  // each read starts a fresh session
-    files.files["c/BBS/CALLINFO.BBS"] = Dos(lines);
+    files.files["c/BBS/CALLINFO.BBS"] = JoinLines(lines);
     session.drop_file_path = "C:\\BBS\\CALLINFO.BBS";
-    ReadCallinfoBbs();
-    FinishStartUp();
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
   std::string Written() { return files.files["c/BBS/CALLINFO.BBS"]; }
 };
@@ -112,7 +111,7 @@ TEST_F(DropCallinfo, RoundTrip) {
   want[4] = "25";
   want[8] = "10";
   want[15] = "5";  // a carried number goes back as the number it stands for
-  EXPECT_EQ(Written(), Dos(want));
+  EXPECT_EQ(Written(), JoinLines(want));
 }
 
 TEST_F(DropCallinfo, SpeedCodes) {
@@ -189,15 +188,14 @@ class DropUserinfo : public DropFileTest {
     std::vector<std::string> door = {"COM0:", "2400", "8", "3",        "38400",     "Y",
                                      "N",     "Y",    "Y", "JOHN DOE", "DALLAS, TX"};
     door.resize(52);
-    door_sys = Dos(door);
+    door_sys = JoinLines(door);
     files.files["c/BBS/DOOR.SYS"] = door_sys;
-    files.files["c/BBS/USERINFO.DAT"] = Dos(ExampleUserinfo());
+    files.files["c/BBS/USERINFO.DAT"] = JoinLines(ExampleUserinfo());
     // What start-up does for USERINFO.DAT: the DOOR.SYS of the directory first.
     session.drop_file_path = "C:\\BBS\\DOOR.SYS";
     ReadDoorSys();
     session.drop_file_path = "C:\\BBS\\USERINFO.DAT";
-    ReadUserinfoDat();
-    FinishStartUp();
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
   std::string door_sys;
 };
@@ -231,7 +229,7 @@ TEST_F(DropUserinfo, RoundTripWithAndWithoutGoodbye) {
     session.logoff_requested = static_cast<int16_t>(goodbye);
     WriteDropFile();
     want[15] = goodbye ? "Y" : "N";
-    EXPECT_EQ(files.files["c/BBS/USERINFO.DAT"], Dos(want)) << "goodbye " << goodbye;
+    EXPECT_EQ(files.files["c/BBS/USERINFO.DAT"], JoinLines(want)) << "goodbye " << goodbye;
     EXPECT_EQ(files.files["c/BBS/DOOR.SYS"], door_sys) << "DOOR.SYS is only read";
   }
 }
@@ -275,10 +273,9 @@ class DropChainTxt : public DropFileTest {
  protected:
   void Read(const std::vector<std::string>& lines) {
     session = SessionRecord{};  // each read starts a fresh session
-    files.files["c/WWIV/CHAIN.TXT"] = Dos(lines);
+    files.files["c/WWIV/CHAIN.TXT"] = JoinLines(lines);
     session.drop_file_path = "C:\\WWIV\\CHAIN.TXT";
-    ReadChainTxt();
-    FinishStartUp();
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
 };
 
@@ -325,7 +322,7 @@ TEST_F(DropChainTxt, EdgeLines) {
   Read(lines);
   EXPECT_EQ(session.logon_time, "01:01");
   lines[15] = "2000000";  // 33333 minutes do not fit the field
-  files.files["c/WWIV/CHAIN.TXT"] = Dos(lines);
+  files.files["c/WWIV/CHAIN.TXT"] = JoinLines(lines);
   DoorError e = ErrorOf(ReadChainTxt);
   EXPECT_EQ(e.number, 6);
   EXPECT_EQ(e.location, 130);
@@ -339,8 +336,7 @@ class DropGtuser : public DropFileTest {
     session = SessionRecord{};  // each read starts a fresh session
     files.files["c/GT/GTUSER.BBS"] = line + "\r\n";
     session.drop_file_path = "C:\\GT\\GTUSER.BBS";
-    ReadGtuserBbs();
-    FinishStartUp();
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
 };
 

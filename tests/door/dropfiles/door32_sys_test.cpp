@@ -12,8 +12,7 @@ class Door32SysTest : public DropFileTest {
   void Read(const std::string& text) {
     files.files["c/NODE3/DOOR32.SYS"] = text;
     session.drop_file_path = "C:\\NODE3\\DOOR32.SYS";
-    ReadDoor32Sys();
-    FinishStartUp();
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
 };
 
@@ -21,7 +20,7 @@ const std::vector<std::string> kFull = {
     "2", "7", "38400", "Tape Vault BBS 2.0", "17", "Jane Doe", "Jd", "20", "45", "1", "3"};
 
 TEST_F(Door32SysTest, FullFileFillsTheRecordAndTheLine) {
-  Read(Dos(kFull));
+  Read(JoinLines(kFull));
   ExpectFields({
       {"drop_kind", NUMBER_OF(session.drop_kind), "11"},
       {"comm_type", NUMBER_OF(kit.line.comm_type), "2"},
@@ -53,21 +52,21 @@ TEST_F(Door32SysTest, LineShapesAndCommTypes) {
       {"LF line ends", "2\n7\n38400\nBBS\n1\nJane Doe\nJd\n20\n45\n1\n3\n", 2, 7, 0, -1, 3,
        "Jane Doe"},
       {"a 12th line is ignored",
-       Dos({"2", "9", "0", "BBS", "1", "Al Bo", "", "5", "30", "1", "2", "extra"}), 2, 9, 0, -1, 2,
-       "Al Bo"},
-      {"short file: the missing lines are empty", Dos({"2", "4", "19200", "BBS", "1", "Al Bo"}), 2,
-       4, 0, 0, 1, "Al Bo"},
-      {"local", Dos({"0", "0", "0", "BBS", "1", "Sy Op", "", "100", "60", "1", "1"}), 0, -1, 1, -1,
-       1, "Sy Op"},
+       JoinLines({"2", "9", "0", "BBS", "1", "Al Bo", "", "5", "30", "1", "2", "extra"}), 2, 9, 0,
+       -1, 2, "Al Bo"},
+      {"short file: the missing lines are empty",
+       JoinLines({"2", "4", "19200", "BBS", "1", "Al Bo"}), 2, 4, 0, 0, 1, "Al Bo"},
+      {"local", JoinLines({"0", "0", "0", "BBS", "1", "Sy Op", "", "100", "60", "1", "1"}), 0, -1,
+       1, -1, 1, "Sy Op"},
       {"serial with a handle",
-       Dos({"1", "5", "2400", "BBS", "1", "Al Bo", "", "5", "30", "0", "1"}), 1, 5, 0, 0, 1,
+       JoinLines({"1", "5", "2400", "BBS", "1", "Al Bo", "", "5", "30", "0", "1"}), 1, 5, 0, 0, 1,
        "Al Bo"},
       {"serial without a handle",
-       Dos({"1", "0", "2400", "BBS", "1", "Al Bo", "", "5", "30", "4", "1"}), 1, -1, 0, -1, 1,
+       JoinLines({"1", "0", "2400", "BBS", "1", "Al Bo", "", "5", "30", "4", "1"}), 1, -1, 0, -1, 1,
        "Al Bo"},
       {"blanks trimmed, node 0",
-       Dos({" 2 ", " 6 ", "9600", "BBS", "1", "  Al Bo  ", "", "5", "30", "3", "0"}), 2, 6, 0, -1,
-       1, "Al Bo"},
+       JoinLines({" 2 ", " 6 ", "9600", "BBS", "1", "  Al Bo  ", "", "5", "30", "3", "0"}), 2, 6, 0,
+       -1, 1, "Al Bo"},
   };
   for (const Case& c : cases) {
     ResetState();
@@ -82,7 +81,7 @@ TEST_F(Door32SysTest, LineShapesAndCommTypes) {
 }
 
 TEST_F(Door32SysTest, NeverWrittenBack) {
-  const std::string text = Dos(kFull);
+  const std::string text = JoinLines(kFull);
   Read(text);
   session.minutes_left = 3;
   session.logoff_requested = 1;

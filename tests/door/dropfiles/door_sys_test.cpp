@@ -76,9 +76,8 @@ class DropDoorSys : public DropFileTest {
   }
   void Read(const std::vector<std::string>& lines) {
     session = SessionRecord{};  // each read starts a fresh session
-    Install(Dos(lines));
-    ReadDoorSys();
-    FinishStartUp();
+    Install(JoinLines(lines));
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
 };
 
@@ -164,7 +163,7 @@ TEST_F(DropDoorSys, RoundTripWritesTheTableBackByteForByte) {
   want[16] = "12-09-93";  // the date goes back with dashes
   want[18] = "25";        // minutes left now; line 18 stays as read
   want[23] = "3";
-  EXPECT_EQ(files.files[kPath], Dos(want));
+  EXPECT_EQ(files.files[kPath], JoinLines(want));
 }
 
 TEST_F(DropDoorSys, PortLineDecidesLocalSessions) {
@@ -212,7 +211,7 @@ TEST_F(DropDoorSys, ItemConversions) {
   want[23] = "3";
   want[37] = "N";
   want[43] = "20:00";
-  EXPECT_EQ(files.files[kPath], Dos(want));
+  EXPECT_EQ(files.files[kPath], JoinLines(want));
 }
 
 TEST_F(DropDoorSys, ShortFilesStayShort) {
@@ -235,7 +234,7 @@ TEST_F(DropDoorSys, ShortFilesStayShort) {
     want[18] = "0";
     want[23] = "3";
     if (c.lines_written > 43 && want[43].empty()) want[43] = "20:00";
-    EXPECT_EQ(files.files[kPath], Dos(want)) << c.lines_in_file << " lines";
+    EXPECT_EQ(files.files[kPath], JoinLines(want)) << c.lines_in_file << " lines";
   }
   std::vector<std::string> lines = ExampleDoorSys();
   lines[33] = "";
@@ -260,8 +259,7 @@ TEST_F(DropDoorSys, MessyFilesAreRead) {
   EXPECT_EQ(session.caller_name, "JOHN DOE");
 
   Install("");
-  ReadDoorSys();
-  FinishStartUp();
+  ReadDropFile(DropFormatOf(session.drop_file_path));
   EXPECT_EQ(session.com_port, 0);
   EXPECT_EQ(session.local_mode, 1);
   EXPECT_EQ(session.last_call_date, "--");
@@ -270,7 +268,7 @@ TEST_F(DropDoorSys, MessyFilesAreRead) {
 TEST_F(DropDoorSys, NumberTooLargeForItsLineIsOverflow) {
   std::vector<std::string> lines = ExampleDoorSys();
   lines[15] = "40000";
-  Install(Dos(lines));
+  Install(JoinLines(lines));
   DoorError e = ErrorOf(ReadDoorSys);
   EXPECT_EQ(e.number, 6);
   EXPECT_EQ(e.location, 30);

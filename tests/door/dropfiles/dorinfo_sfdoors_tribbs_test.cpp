@@ -21,10 +21,9 @@ class DropDorinfo : public DropFileTest {
   void Read(const std::vector<std::string>& lines, const std::string& name = "DORINFO1.DEF") {
     session = SessionRecord{};  // each read starts a fresh session
     host_path = "c/RBBS/" + name;
-    files.files[host_path] = Dos(lines);
+    files.files[host_path] = JoinLines(lines);
     session.drop_file_path = "C:\\RBBS\\" + name;
-    ReadDorinfoDef();
-    FinishStartUp();
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
   std::string host_path;
 };
@@ -72,7 +71,7 @@ TEST_F(DropDorinfo, RoundTrip) {
   std::vector<std::string> want = ExampleDorinfo();
   want[10] = " 100";  // numbers go back with their sign position
   want[11] = " 25";
-  EXPECT_EQ(files.files[host_path], Dos(want));
+  EXPECT_EQ(files.files[host_path], JoinLines(want));
 
   lines.resize(12);  // no thirteenth line: none is written
   Read(lines);
@@ -80,7 +79,7 @@ TEST_F(DropDorinfo, RoundTrip) {
   session.security_level = 100;
   WriteDropFile();
   want.resize(12);
-  EXPECT_EQ(files.files[host_path], Dos(want));
+  EXPECT_EQ(files.files[host_path], JoinLines(want));
 }
 
 TEST_F(DropDorinfo, NodeFromTheFileName) {
@@ -120,7 +119,7 @@ TEST_F(DropDorinfo, PortAndSpeedLines) {
     written[3] = c.written4;
     written[10] = " 110";
     written[11] = " 0";
-    EXPECT_EQ(files.files[host_path], Dos(written)) << c.line4;
+    EXPECT_EQ(files.files[host_path], JoinLines(written)) << c.line4;
   }
 }
 
@@ -166,10 +165,9 @@ class DropSfdoors : public DropFileTest {
  protected:
   void Read(const std::vector<std::string>& lines) {
     session = SessionRecord{};  // each read starts a fresh session
-    files.files["c/SF/SFDOORS.DAT"] = Dos(lines);
+    files.files["c/SF/SFDOORS.DAT"] = JoinLines(lines);
     session.drop_file_path = "C:\\SF\\SFDOORS.DAT";
-    ReadSfdoorsDat();
-    FinishStartUp();
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
 };
 
@@ -217,7 +215,7 @@ TEST_F(DropSfdoors, RoundTrip) {
   std::vector<std::string> want = ExampleSfdoors();
   want[6] = "25";
   want[10] = "120";
-  EXPECT_EQ(files.files["c/SF/SFDOORS.DAT"], Dos(want));
+  EXPECT_EQ(files.files["c/SF/SFDOORS.DAT"], JoinLines(want));
 }
 
 TEST_F(DropSfdoors, EdgeLines) {
@@ -236,7 +234,8 @@ TEST_F(DropSfdoors, EdgeLines) {
   std::vector<std::string> want = lines;
   want[6] = "0";
   want[20] = "FALSE";
-  EXPECT_EQ(files.files["c/SF/SFDOORS.DAT"], Dos(want)) << "32 lines, speed 0, seconds as read";
+  EXPECT_EQ(files.files["c/SF/SFDOORS.DAT"], JoinLines(want))
+      << "32 lines, speed 0, seconds as read";
 
   lines[4] = "19200";
   Read(lines);
@@ -257,13 +256,12 @@ class DropTribbs : public DropFileTest {
  protected:
   void Read(const std::vector<std::string>& lines) {
     session = SessionRecord{};  // each read starts a fresh session
-    files.files["c/TRI/TRIBBS.SYS"] = Dos(lines);
+    files.files["c/TRI/TRIBBS.SYS"] = JoinLines(lines);
     session.drop_file_path = "C:\\TRI\\TRIBBS.SYS";
     session.sysop_name = "CONFIG SYSOP";
     session.sysop_first_name = "CONFIG";
     session.sysop_last_name = "SYSOP";
-    ReadTribbsSys();
-    FinishStartUp();
+    ReadDropFile(DropFormatOf(session.drop_file_path));
   }
 };
 
@@ -310,7 +308,7 @@ TEST_F(DropTribbs, RoundTrip) {
   want[6] = "25";
   want[15] = "N";
   want[17] = "ROBERT SYSOP";
-  EXPECT_EQ(files.files["c/TRI/TRIBBS.SYS"], Dos(want));
+  EXPECT_EQ(files.files["c/TRI/TRIBBS.SYS"], JoinLines(want));
 }
 
 TEST_F(DropTribbs, LocalSpeedsAndNames) {

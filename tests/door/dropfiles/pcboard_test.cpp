@@ -99,7 +99,7 @@ std::string PcboardDat(const std::string& users, const std::string& caller_log) 
   lines[0] = "*** PCBoard Version 14.5 data file ***";
   lines[28] = users;
   lines[29] = caller_log;
-  return Dos(lines);
+  return JoinLines(lines);
 }
 
 class DropPcboardSys : public DropFileTest {
@@ -164,8 +164,7 @@ TEST_F(DropPcboardSys, ReadsNodeRecordAndUsersRecord) {
 
 TEST_F(DropPcboardSys, RoundTripChangesOnlyWhatTheSessionChanged) {
   const std::string users_before = files.files[kUsersPath];
-  ReadPcboardSys();
-  FinishStartUp();
+  ReadDropFile(DropFormatOf(session.drop_file_path));
   session.minutes_left = 30;
   session.minutes_used = 15;
   session.security_level = 25;
@@ -196,8 +195,7 @@ TEST_F(DropPcboardSys, OddValuesGoBackInTheirFieldShape) {
   std::string u = ExampleUsersRecord();
   PutAt(u, 87, "      ");  // never called before
   files.files[kUsersPath] = Patterned(400, 9) + u;
-  ReadPcboardSys();
-  FinishStartUp();
+  ReadDropFile(DropFormatOf(session.drop_file_path));
   EXPECT_EQ(session.baud_text, "LOCAL");
   EXPECT_EQ(session.local_mode, 1);
   EXPECT_EQ(session.colour, 0);
@@ -210,8 +208,7 @@ TEST_F(DropPcboardSys, OddValuesGoBackInTheirFieldShape) {
 }
 
 TEST_F(DropPcboardSys, GoodbyeBlanksTheNodeRecordAndLogsTheCall) {
-  ReadPcboardSys();
-  FinishStartUp();
+  ReadDropFile(DropFormatOf(session.drop_file_path));
   session.minutes_used = 12;
   session.sysop_flag = "N";
   session.logoff_requested = 1;
@@ -276,7 +273,7 @@ TEST_F(DropPcboardSys, FailuresOfTheReadEndTheProgram) {
   };
   const Failure failures[] = {
       {[&] {
-         files.files["c/PCB/PCBOARD.DAT"] = Dos({"only", "three", "lines"});
+         files.files["c/PCB/PCBOARD.DAT"] = JoinLines({"only", "three", "lines"});
        },
        62, 51},
       {[&] { files.files.erase("c/PCB/PCBOARD.DAT"); }, 53, 51},
@@ -360,8 +357,7 @@ TEST_F(DropUsersSys, ReadsSiblingPcboardSysDatesAndUsersSys) {
 
 TEST_F(DropUsersSys, RoundTripWritesUsersFilePcboardSysAndUsersSys) {
   const std::string users_before = files.files[kUsersPath];
-  ReadUsersSys();
-  FinishStartUp();
+  ReadDropFile(DropFormatOf(session.drop_file_path));
   session.minutes_left = 33;
   session.minutes_used = 9;
   session.sysop_time_adjust = -5;

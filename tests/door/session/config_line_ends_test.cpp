@@ -9,15 +9,12 @@
 #include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
-  std::string text;
-  for (const std::string& l : lines) text += l + end;
-  return text;
-}
+using test_support::JoinLines;
 
 class ConfigLineEnds : public testing::DoorTest {};
 
@@ -33,8 +30,8 @@ TEST_F(ConfigLineEnds, RemoteSessionConfigurationChoosesTheBatchForm) {
       ": 15",     "rm -f LOCKED",  ": 17", ": 18"};
   for (const std::string end : {"\n", "\r\n"}) {
     ResetState();
-    files.files["DOOR.SYS"] = Lines(door_sys, "\r\n");
-    files.files["door.cfg"] = Lines(cfg, end);
+    files.files["DOOR.SYS"] = JoinLines(door_sys, "\r\n");
+    files.files["door.cfg"] = JoinLines(cfg, end);
     kit.start.command_line = "door.cfg";
     kit.input.idle_limit = 240;
     clock.Set(12, 30, 0);

@@ -14,19 +14,18 @@
 #include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
 
 using testing::DoorTest;
 
-std::string Lines(std::vector<std::string> lines) {
-  return JoinDosLines(lines.data(), lines.size());
-}
+using test_support::JoinLines;
 
 std::string Config(const std::string& drop) {
-  return Lines({drop, "Sample BBS", "Jane", "Sysop", "", "F", "N", "N", "C:\\RESTORE\\", "", "10",
-                "9", "@ECHO OFF", "L14", "L15", "L16", "L17", "L18"});
+  return JoinLines({drop, "Sample BBS", "Jane", "Sysop", "", "F", "N", "N", "C:\\RESTORE\\", "",
+                    "10", "9", "@ECHO OFF", "L14", "L15", "L16", "L17", "L18"});
 }
 
 std::string DoorSysOnPort(const std::string& port) {
@@ -37,11 +36,11 @@ std::string DoorSysOnPort(const std::string& port) {
   lines[18] = "60";
   lines[19] = "GR";
   lines[43] = "11:00";
-  return Lines(lines);
+  return JoinLines(lines);
 }
 
 std::string Door32(const std::string& comm_type, const std::string& handle) {
-  return Lines({comm_type, handle, "38400", "BBS", "1", "JANE DOE", "", "20", "45", "1", "1"});
+  return JoinLines({comm_type, handle, "38400", "BBS", "1", "JANE DOE", "", "20", "45", "1", "1"});
 }
 
 class RemoteChannelTest : public DoorTest {
@@ -82,7 +81,8 @@ TEST_F(RemoteChannelTest, SwitchesNameTheHandleAndTheDropFile) {
       {"-D node3/DOOR32.SYS -H 4 door.cfg", "node3/DOOR32.SYS", Door32("2", "9"), 4, true, false},
       {"door.cfg -D node3/DOOR.SYS FD", "node3/DOOR.SYS", DoorSysOnPort("COM0:"), -1, false, true},
       {"door.cfg -D d/DORINFO1.DEF FD", "d/DORINFO1.DEF",
-       Lines({"BBS", "A", "B", "0", "38400 BAUD,N,8,1", "0", "JANE", "DOE", "X", "1", "20", "45"}),
+       JoinLines(
+           {"BBS", "A", "B", "0", "38400 BAUD,N,8,1", "0", "JANE", "DOE", "X", "1", "20", "45"}),
        -1, false, true},
   };
   for (const Case& c : cases) {
