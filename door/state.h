@@ -38,9 +38,7 @@ struct InputState {
   int16_t idle_limit = 0;
   int32_t last_activity = 0;
   int16_t chat_active = 0;
-  int16_t suppress_newline = 0;
   bool key_help_shown = false;
-  std::string input_text;  // the last answer of GetInput
 };
 
 // Start-up: the door's own values, the command line and the configuration file.

@@ -15,10 +15,10 @@ namespace {
 
 constexpr int kHitsPerPage = 22;
 
-void AskAfterHits() {
+std::string AskAfterHits() {
   ShowPrompt("(@<ENTER>@ continue, @<S>@ Stop, @<R>@ Restore) ", kBrightRed);
   CursorToRow(22);
-  GetKey();
+  return GetKey();
 }
 
 // The caller types the volume or the file afresh; nothing from the hits is carried over.
@@ -55,9 +55,8 @@ bool NextSearchHit(CatalogueScan& scan, const std::string& search_text) {
 void LocateFiles() {
   ClearToEol(kPromptRow, 1, kBlack);
   ShowPrompt("(Enter file name or parts of to locate, ~<ENTER>~ to Quit) ", kYellow);
-  GetAnswer(12);
-  if (kit.input.input_text.empty()) return;
-  const std::string search_text = kit.input.input_text;
+  const std::string search_text = GetAnswer(12);
+  if (search_text.empty()) return;
 
   CatalogueScan scan;
   OpenCatalogue(scan, kLocLocateFiles);
@@ -69,11 +68,11 @@ void LocateFiles() {
     ShowLine(ResultLine(scan.line, app.volume_text), kYellow);
     if (hit_count == kHitsPerPage) {
       hit_count = 0;
-      AskAfterHits();
-      if (kit.input.input_text == "R" || kit.input.input_text == "S") {
+      const std::string answer = AskAfterHits();
+      if (answer == "R" || answer == "S") {
         CloseCatalogue(scan);
         app.locked = false;
-        if (kit.input.input_text == "R") LeadOnToRestore();
+        if (answer == "R") LeadOnToRestore();
         return;
       }
     }
@@ -81,8 +80,7 @@ void LocateFiles() {
   CloseCatalogue(scan);
 
   if (hits_found) {
-    AskAfterHits();
-    if (kit.input.input_text == "R") LeadOnToRestore();
+    if (AskAfterHits() == "R") LeadOnToRestore();
     return;
   }
   ShowPrompt("(Sorry Text @( " + search_text + " )@ Not Found @<ENTER>@ continue) ", kBrightRed);

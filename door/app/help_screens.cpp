@@ -20,8 +20,7 @@ void ShowHelp() {
       "(^" + app.minutes_text + "^ min. left ) Enter %^Help^ Menu Command?, <Enter> to quit > ",
       kYellow);
   CursorToRow(22);
-  GetKey();
-  const std::string key = kit.input.input_text;
+  const std::string key = GetKey();
   if (key.empty()) return;
   if (std::string("FROL").find(key) != std::string::npos) {
     ClearScreen(kBlack);

@@ -49,14 +49,13 @@ void SetUpByteAllowance() {
 
 }  // namespace
 
-void GetKey() {
-  GetInput(1, kPromptSeconds, kBlack, kBlack, 1, "", 0, 0, 0, 0, 0);
-  NormaliseAnswer();
+std::string GetKey() {
+  return NormaliseAnswer(GetInput(1, kPromptSeconds, kBlack, kBlack, 1, "", 0, 0, 0, 0, 0));
 }
 
-void GetAnswer(int max_length) {
-  GetInput(max_length, kPromptSeconds, kYellow, kBlack, 0, "", 0, 0, 0, 0, 1);
-  NormaliseAnswer();
+std::string GetAnswer(int max_length) {
+  return NormaliseAnswer(
+      GetInput(max_length, kPromptSeconds, kYellow, kBlack, 0, "", 0, 0, 0, 0, 1));
 }
 
 std::string MinutesText() {
@@ -105,8 +104,7 @@ void MainMenu() {
     SendScreenFile(dir + "Main" + app.colour_suffix, 0);
     ShowPrompt("(^" + MinutesText() + "^ min. left ) " + "> Menu Command? ", kYellow);
     CursorToRow(22);
-    GetKey();
-    const std::string& answer = kit.input.input_text;
+    const std::string answer = GetKey();
     if (answer == "O") {
       ShowTextFile(dir + "CMS" + app.colour_suffix);
     } else if (answer == "L") {
@@ -133,14 +131,14 @@ void MainMenu() {
   }
 }
 
-void NormaliseAnswer() {
-  kit.input.input_text = UpperCase(Trim(kit.input.input_text));
-  if (kit.input.input_text == "-1") {
+std::string NormaliseAnswer(const InputResult& input) {
+  if (input.end == InputEnd::kTimedOut) {
     ClearScreen(kBlack);
     ShowCentredLine("Keyboard timeout after 4.0 minutes...", kYellow, 11);
     SetExitCode(kExitLeftDoor);
     ExitDoor("Y");
   }
+  return UpperCase(Trim(input.text));
 }
 
 void ShowNotice(const std::string& message, const std::string& rule, int first_row) {

@@ -42,14 +42,14 @@ void RestorePrompt() {
   for (;;) {
     ClearToEol(kPromptRow, 1, kBlack);
     ShowPrompt("( `" + app.prompt_word + "`Restore or `<ENTER>` to Quit ) > ", kBrightRed);
-    GetInput(13, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 1);
-    NormaliseAnswer();
-    if (kit.input.input_text.empty()) return;
+    const std::string answer =
+        NormaliseAnswer(GetInput(13, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 1));
+    if (answer.empty()) return;
     if (app.settings.restore_mode == "V") {
-      WholeVolumeRestore(kit.input.input_text);
+      WholeVolumeRestore(answer);
       return;
     }
-    app.file_name = kit.input.input_text;
+    app.file_name = answer;
     if (app.file_name.find_first_of("?*") == std::string::npos) break;
     ClearToEol(kPromptRow, 1, kBlack);
     ShowCentredMessage("(Sorry no ^wild card^ characters!!)", kYellow);
@@ -179,13 +179,13 @@ void ConfirmRestore() {
         "        Restore " + app.file_name + " Of Volume #" + app.volume_text + " (Y/N) >      ",
         14, 0, 0, 0, 22, 1, 0, 1, 0, 1);
     DisplayText(kRule67, 4, 3, 0, 0, 23, 1, 0, 1, 0, 1);
-    GetInput(1, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 0);
-    NormaliseAnswer();
-    if (kit.input.input_text == "Y") {
+    const std::string answer =
+        NormaliseAnswer(GetInput(1, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 0));
+    if (answer == "Y") {
       RequestRestore();
       return;
     }
-    if (kit.input.input_text == "N") return;
+    if (answer == "N") return;
   }
 }
 

@@ -68,8 +68,7 @@ ListingAction ListingPause(double& page_count) {
   page_count = 0;
   ShowPrompt("(@<ENTER>@ continue, @<R>@estore @<S>@top, @<N>@on Stop ) ", kBrightRed);
   CursorToRow(22);
-  GetKey();
-  const std::string& key = kit.input.input_text;
+  const std::string key = GetKey();
   if (key == "N") {
     page_count = 25;  // past the pause point for the rest of this listing
   } else if (key == "S") {
@@ -82,8 +81,7 @@ ListingAction ListingPause(double& page_count) {
 
 void VolumePrompt() {
   ShowPrompt("(Enter Volume # to View/Restore, ~<ENTER>~ to Quit) ", kYellow);
-  GetAnswer(5);
-  app.volume_text = kit.input.input_text;
+  app.volume_text = GetAnswer(5);
   app.volume_value = static_cast<float>(ReadDecimalNumber(app.volume_text));
   if (app.volume_text.empty()) return;
   if (app.volume_value == 0) {

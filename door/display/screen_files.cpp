@@ -70,8 +70,7 @@ void SendScreenFile(const std::string& name, int pause) {
   const std::string path = ResolveDosPath(dos_name);
   int64_t length = 0;
   int err = platform.files->Size(path, length);
-  if (err != 0)
-    throw FileError(err, kLocSendScreen, dos_name);
+  if (err != 0) throw FileError(err, kLocSendScreen, dos_name);
 
   LocalSetWindow(1, 25);
   std::string block;
@@ -139,8 +138,7 @@ void ShowPages(LineSource& text) {
     output.screen_col = 1;
     if (++page_lines < kPageLines) continue;
     page_lines = 0;
-    PressEnterOrStop();
-    if (UpperCase(kit.input.input_text) == "E") break;
+    if (PressEnterOrStop()) break;
     ClearScreen(kBlack);
   }
 }

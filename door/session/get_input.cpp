@@ -221,12 +221,14 @@ std::string ReadLocalKey() {
   return DecodeSequence(seq);
 }
 
-void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int return_at_max,
-              const std::string& prompt, int prompt_fg, int prompt_bg, int prompt_row,
-              int prompt_col, int echo) {
-  const InputRules rules{max_length, echo_fg, echo_bg, return_at_max, echo};
+namespace {
+
+// One answer under the given rules. `new_line`: a line end follows an entered answer (the
+// pauses keep the cursor where it is).
+InputResult ReadAnswer(const InputRules& rules, int32_t time_limit, const std::string& prompt,
+                       int prompt_fg, int prompt_bg, int prompt_row, int prompt_col,
+                       bool new_line) {
   LocalGotoXY(LocalCursorRow(), 1);
-  kit.input.input_text.clear();
   kit.input.last_activity = SecondsOfDay();
   int32_t start = kit.input.last_activity;
   DisplayText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
@@ -256,31 +258,22 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
     if (!keys.local.empty()) {
       kit.input.last_activity = SecondsOfDay();
       const int code = KeyCode(keys.local);
-      HandleSysopKey(code);
-      if (kit.input.chat_active == 1 && kit.input.input_text == "\x1b") return;
+      if (HandleSysopKey(code) == SysopKeyEffect::kEndsChat) return {"", InputEnd::kChatEnded};
       // The caller could not answer while the sysop chatted or was in the shell: the prompt's
       // own limit starts again, or every chat longer than it would end the door right after.
       if (code == kKeyF5 || code == kKeyF10) start = SecondsOfDay();
     }
 
-    if (limit != 0 && Elapsed(start) > limit) {
-      kit.input.input_text = "-1";
-      return;
-    }
+    if (limit != 0 && Elapsed(start) > limit) return {"", InputEnd::kTimedOut};
     if (!keys.Any()) WaitForNextEvent();
   }
 
-  if (kit.input.suppress_newline == 1) {
-    kit.input.suppress_newline = 0;
-  } else {
-    SendNewLines(1);
-  }
-  kit.input.input_text = answer.Whole();
+  if (new_line) SendNewLines(1);
+  return {answer.Whole(), InputEnd::kEntered};
 }
 
-namespace {
-
-void Pause(const std::string& ansi_text, const std::string& plain_text) {
+// The pauses take one key, not echoed, without a time limit of their own.
+InputResult Pause(const std::string& ansi_text, const std::string& plain_text) {
   if (output.screen_row == 23) {
     SendNewLines(1);
   } else {
@@ -293,24 +286,32 @@ void Pause(const std::string& ansi_text, const std::string& plain_text) {
     if (output.screen_row < 23) SendNewLines(1);
     DisplayText(plain_text, 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   }
-  kit.input.suppress_newline = 1;
-  GetInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
+  InputResult key = ReadAnswer({1, 10, 0, 1, 0}, 0, "", 11, 0, 0, 0, false);
   if (session.ansi == -1) {
     ClearToEol(23, 1, 0);
     output.screen_row = row;
     output.screen_col = col;
   }
+  return key;
 }
 
 }  // namespace
+
+InputResult GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg,
+                     int return_at_max, const std::string& prompt, int prompt_fg, int prompt_bg,
+                     int prompt_row, int prompt_col, int echo) {
+  return ReadAnswer({max_length, echo_fg, echo_bg, return_at_max, echo}, time_limit, prompt,
+                    prompt_fg, prompt_bg, prompt_row, prompt_col, true);
+}
 
 void PressEnter() {
   Pause(" Press (%}ENTER}) to Continue ", BlankString(27) + " Press (ENTER) to Continue ");
 }
 
-void PressEnterOrStop() {
-  Pause(" Press (%}ENTER}) to Continue or (%}E}) to Stop ",
-        BlankString(20) + "Press (ENTER) to Continue or (E) to Stop");
+bool PressEnterOrStop() {
+  InputResult key = Pause(" Press (%}ENTER}) to Continue or (%}E}) to Stop ",
+                          BlankString(20) + "Press (ENTER) to Continue or (E) to Stop");
+  return key.end == InputEnd::kEntered && UpperCase(key.text) == "E";
 }
 
 }  // namespace splbay

@@ -18,8 +18,6 @@ namespace splbay {
 
 namespace {
 
-const std::string kEscape = "\x1b";
-
 std::string ClockHHMM() {
   return TimeHHMM(platform.clock->Now());
 }
@@ -71,10 +69,7 @@ struct InterruptedPrompt {
   SavedScreen screen{};
   int16_t row = 0;
   int16_t col = 0;
-  // GetInput keeps the answer typed so far in its own locals, which the nested calls here leave
-  // alone; only the shared input_text is overwritten by the pauses and the chat, so that is all
-  // that has to be put back.
-  std::string answer;
+  // The answer typed so far is GetInput's own; the nested prompts here leave it alone.
 };
 
 InterruptedPrompt SavePrompt() {
@@ -82,7 +77,6 @@ InterruptedPrompt SavePrompt() {
   SaveTextScreen(p.screen, 0, 1);
   p.row = output.screen_row;
   p.col = output.screen_col;
-  p.answer = kit.input.input_text;
   return p;
 }
 
@@ -91,12 +85,11 @@ void ResumePrompt(const InterruptedPrompt& p) {
   output.screen_row = p.row;
   output.screen_col = p.col;
   DisplayText("", 15, 0, 0, 0, p.row, p.col, 0, 0, 0, 0);
-  kit.input.input_text = p.answer;
 }
 
 }  // namespace
 
-void HandleSysopKey(int key_code) {
+SysopKeyEffect HandleSysopKey(int key_code) {
   switch (key_code) {
     case kKeyUp:
       session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - 5);
@@ -147,12 +140,12 @@ void HandleSysopKey(int key_code) {
       ToggleSysopFlag("N");
       break;
     case kKeyEsc:
-      // GetInput sees this answer during a chat and returns at once.
-      if (kit.input.chat_active == 1) kit.input.input_text = kEscape;
+      if (kit.input.chat_active == 1) return SysopKeyEffect::kEndsChat;
       break;
     default:
       break;
   }
+  return SysopKeyEffect::kNone;
 }
 
 void SysopShell() {
@@ -190,15 +183,12 @@ void SysopChat() {
   kit.input.chat_active = 1;
   output.screen_row = 3;
   output.screen_col = 1;
-  kit.input.input_text.clear();
   for (;;) {
     LocalGotoXY(output.screen_row, output.screen_col);
-    if (kit.input.input_text == kEscape) break;
     // Caller and sysop type into the same line; Enter from either side ends it.
-    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    if (GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1).end == InputEnd::kChatEnded) break;
   }
 
-  kit.input.input_text.clear();
   SendNewLines(2);
   DisplayText("Sysop CHAT ended at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 

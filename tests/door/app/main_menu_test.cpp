@@ -96,17 +96,14 @@ TEST_F(MainMenuTest, KeyboardTimeout) {
   EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos);
 }
 
-TEST_F(MainMenuTest, MinusOneTypedActsAsTheTimeout) {
-  kit.input.input_text = " -1 ";
-  EXPECT_THROW(NormaliseAnswer(), ProgramEnd);
+TEST_F(MainMenuTest, MinusOneTypedIsTextAndOnlyTheTimeOutEndsTheDoor) {
+  EXPECT_EQ(NormaliseAnswer({" -1 ", InputEnd::kEntered}), "-1");
+  EXPECT_EQ(NormaliseAnswer({" q ", InputEnd::kEntered}), "Q");
+  EXPECT_EQ(line.sent.find("Keyboard timeout"), std::string::npos);
+  EXPECT_EQ(kit.exit.exit_code, 0);
+  EXPECT_THROW(NormaliseAnswer({"", InputEnd::kTimedOut}), ProgramEnd);
   EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes..."), std::string::npos);
   EXPECT_EQ(kit.exit.exit_code, 254);
-  kit.input.input_text = " q ";
-  ResetState();
-  RemoteSession();
-  kit.input.input_text = " q ";
-  NormaliseAnswer();
-  EXPECT_EQ(kit.input.input_text, "Q");
 }
 
 TEST_F(MainMenuTest, NoticeFrameSendsBothRulesAndTheCentredMessage) {

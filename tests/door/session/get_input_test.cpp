@@ -26,8 +26,7 @@ class GetInputTest : public DoorTest {
   }
   // A typed line of up to `max` characters, echoed in 14 on 0.
   std::string Line(int max, int return_at_max = 0) {
-    GetInput(max, 240, 14, 0, return_at_max, "", 0, 0, 0, 0, 1);
-    return kit.input.input_text;
+    return GetInput(max, 240, 14, 0, return_at_max, "", 0, 0, 0, 0, 1).text;
   }
 };
 
@@ -48,14 +47,45 @@ TEST_F(GetInputTest, FullAnswerBeepsAndDropsFurtherCharacters) {
 
 TEST_F(GetInputTest, SingleKeyReturnsAtOnceAndEnterGivesEmpty) {
   line.Type("xy");
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input.input_text, "x");
+  EXPECT_EQ(GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0).text, "x");
   EXPECT_EQ(line.Pending(), 1u);  // "y" is left for the next prompt
   line.Type("\r");
   line.FlushInput();
   line.Type("\r");
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input.input_text, "");
+  EXPECT_EQ(GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0).text, "");
+}
+
+TEST_F(GetInputTest, AnswerAndHowItEndedComeBackTogether) {
+  // Typed text is text whatever it says; only the prompt's own limit is a time-out.
+  struct Case {
+    const char* typed;
+    int32_t limit;
+    const char* text;
+    InputEnd end;
+  };
+  const Case cases[] = {
+      {"-1\r", 240, "-1", InputEnd::kEntered}, {"0\r", 240, "0", InputEnd::kEntered},
+      {"\r", 240, "", InputEnd::kEntered},     {"", 5, "", InputEnd::kTimedOut},
+      {"-1", 5, "", InputEnd::kTimedOut},  // typed but never entered
+  };
+  for (const Case& c : cases) {
+    line.FlushInput();
+    line.Type(c.typed);
+    const InputResult result = GetInput(0, c.limit, 14, 0, 0, "", 0, 0, 0, 0, 1);
+    EXPECT_EQ(result.text, c.text) << "typed \"" << c.typed << "\"";
+    EXPECT_EQ(result.end, c.end) << "typed \"" << c.typed << "\"";
+  }
+}
+
+TEST_F(GetInputTest, LostLineEndsTheSessionInsteadOfAnswering) {
+  line.Type("-1");
+  line.carrier = false;
+  try {
+    GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+    FAIL() << "GetInput answered after the line was lost";
+  } catch (const ProgramEnd&) {
+  }
+  EXPECT_NE(console.output.find("Carrier lost"), std::string::npos);
 }
 
 TEST_F(GetInputTest, IgnoresControlsAndHighCharactersAndDelErases) {
@@ -105,15 +135,13 @@ TEST_F(GetInputTest, PerCallLimitAnswersMinusOneWhenTypingGoesOn) {
   clock.on_advance = [this](double) {
     if (line.Pending() == 0) line.Type("k");
   };
-  GetInput(0, 5, 14, 0, 0, "", 0, 0, 0, 0, 1);
-  EXPECT_EQ(kit.input.input_text, "-1");
+  EXPECT_EQ(GetInput(0, 5, 14, 0, 0, "", 0, 0, 0, 0, 1).end, InputEnd::kTimedOut);
 }
 
 TEST_F(GetInputTest, WaitsInsteadOfSpinning) {
   // No key at all: the per-call limit ends the wait after about six seconds, and the loop slept
   // between passes instead of running thousands of them.
-  GetInput(1, 5, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input.input_text, "-1");
+  EXPECT_EQ(GetInput(1, 5, 0, 0, 1, "", 0, 0, 0, 0, 0).end, InputEnd::kTimedOut);
   EXPECT_GE(clock.waits, 5);
   EXPECT_LE(clock.waits, 8);
 }
@@ -141,9 +169,24 @@ TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
     if (sent.find("Press (") != std::string_view::npos) line.Type("\rok\r");
   };
   console.Type("\x1b[15~");
-  GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+  const InputResult answer = GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
   EXPECT_EQ(processes.shells_run, 1);
-  EXPECT_EQ(kit.input.input_text, "ok");
+  EXPECT_EQ(answer.text, "ok");
+  EXPECT_EQ(answer.end, InputEnd::kEntered);
+}
+
+TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
+  // The sysop's shell and its pause come between two halves of the caller's answer.
+  line.on_send = [this](std::string_view sent) {
+    if (sent.find("Press (") != std::string_view::npos) line.Type("\rTIAL\r");
+  };
+  line.Type("PAR");
+  clock.on_advance = [this](double) {
+    if (line.Pending() == 0 && processes.shells_run == 0 && console.Pending() == 0)
+      console.Type("\x1b[15~");
+  };
+  EXPECT_EQ(GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1).text, "PARTIAL");
+  EXPECT_EQ(processes.shells_run, 1);
 }
 
 TEST_F(GetInputTest, KeyCodesOfTerminalKeys) {
@@ -181,7 +224,10 @@ TEST_F(GetInputTest, PressEnterClearsRow23AndPutsTheCounterBack) {
   EXPECT_EQ(output.screen_row, 7);
   EXPECT_EQ(output.screen_col, 12);
   EXPECT_EQ(LocalRowText(23), std::string(80, ' '));
-  EXPECT_EQ(kit.input.suppress_newline, 0);
+  // The pause's own missing line end does not carry over to the next answer.
+  console.Type("ab\r");
+  EXPECT_EQ(GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1).text, "ab");
+  EXPECT_EQ(output.screen_row, 8);
 }
 
 TEST_F(GetInputTest, PressEnterWithoutAnsi) {
@@ -195,8 +241,9 @@ TEST_F(GetInputTest, PressEnterWithoutAnsi) {
 
 TEST_F(GetInputTest, PressEnterOrStopLeavesTheKey) {
   line.Type("e");
-  PressEnterOrStop();
-  EXPECT_EQ(kit.input.input_text, "e");
+  EXPECT_TRUE(PressEnterOrStop());
+  line.Type("\r");
+  EXPECT_FALSE(PressEnterOrStop());
   EXPECT_NE(line.sent.find(" Press ("), std::string::npos);
 }
 

@@ -196,8 +196,7 @@ TEST_F(NoticeTest, ScriptedLocalSessionEndsWhenItsInputEnds) {
   console.Type("x");
   console.input_ended = true;
   // "x" answers the prompt; the next prompt finds nothing more will come.
-  GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input.input_text, "x");
+  EXPECT_EQ(GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0).text, "x");
   double before = clock.Monotonic();
   EXPECT_EQ(EndOf([] { GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0); }), 0);
   EXPECT_LT(clock.Monotonic() - before, 0.1) << "not the keyboard time limit";
@@ -209,8 +208,7 @@ TEST_F(NoticeTest, DelFromTheLocalKeyboardErasesLikeBackspace) {
   console.Type(
       "ab\x7f"
       "c\r");
-  GetInput(10, 240, 10, 0, 0, "", 11, 0, 0, 0, 1);
-  EXPECT_EQ(kit.input.input_text, "ac");
+  EXPECT_EQ(GetInput(10, 240, 10, 0, 0, "", 11, 0, 0, 0, 1).text, "ac");
 }
 
 }  // namespace

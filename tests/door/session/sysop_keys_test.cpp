@@ -147,9 +147,8 @@ TEST_F(SysopKeysTest, HomeTogglesBetweenStatusLineAndKeyHelp) {
 }
 
 TEST_F(SysopKeysTest, UnknownKeysAndEscOutsideAChatDoNothing) {
-  kit.input.input_text = "ABC";
-  for (int key : {kEsc, int{'A'}, 13, 0, 15104 /* F1 */, 17920 /* End */}) HandleSysopKey(key);
-  EXPECT_EQ(kit.input.input_text, "ABC");
+  for (int key : {kEsc, int{'A'}, 13, 0, 15104 /* F1 */, 17920 /* End */})
+    EXPECT_EQ(HandleSysopKey(key), SysopKeyEffect::kNone) << key;
   EXPECT_EQ(session.sysop_time_adjust, 0);
   EXPECT_EQ(line.sent, "");
   EXPECT_EQ(processes.shells_run, 0);
@@ -157,9 +156,7 @@ TEST_F(SysopKeysTest, UnknownKeysAndEscOutsideAChatDoNothing) {
 
 TEST_F(SysopKeysTest, EscDuringAChatEndsTheCurrentInput) {
   kit.input.chat_active = 1;
-  kit.input.input_text = "HELLO";
-  HandleSysopKey(kEsc);
-  EXPECT_EQ(kit.input.input_text, "\x1b");
+  EXPECT_EQ(HandleSysopKey(kEsc), SysopKeyEffect::kEndsChat);
 }
 
 TEST_F(SysopKeysTest, F10WhileAChatRunsDoesNothing) {
@@ -218,7 +215,6 @@ TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
   DisplayText("VOLUME 12", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
   output.screen_row = 7;
   output.screen_col = 20;
-  kit.input.input_text = "PARTIAL";
   std::string sent_before_shell;
   processes.during_shell = [&] {
     sent_before_shell = line.sent;
@@ -235,14 +231,13 @@ TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
   EXPECT_GT(back, sent_before_shell.size());
   EXPECT_NE(line.sent.find("ENTER", back), std::string::npos);  // the pause
 
-  // The screen, the position and the answer typed so far are back.
+  // The screen and the position are back (GetInputTest keeps the answer typed so far).
   EXPECT_EQ(At(5, 10, 9), "VOLUME 12");
   EXPECT_EQ(LocalCell(5, 10) >> 8, 0x1E);
   EXPECT_EQ(output.screen_row, 7);
   EXPECT_EQ(output.screen_col, 20);
   EXPECT_EQ(LocalCursorRow(), 7);
   EXPECT_EQ(LocalCursorCol(), 20);
-  EXPECT_EQ(kit.input.input_text, "PARTIAL");
   // The caller's clock ran on through the shell.
   EXPECT_EQ(session.minutes_left, 40);
   EXPECT_EQ(At(25, 60, 9), "HOME=Help");
@@ -255,7 +250,6 @@ TEST_F(SysopKeysTest, ChatGivesItsMinutesBack) {
   DisplayText("MAIN MENU", 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
   output.screen_row = 23;
   output.screen_col = 30;
-  kit.input.input_text = "V";
   int16_t lowest_left = session.minutes_left;
   line.on_send = [&](std::string_view) {
     lowest_left = std::min(lowest_left, session.minutes_left);
@@ -271,7 +265,6 @@ TEST_F(SysopKeysTest, ChatGivesItsMinutesBack) {
   EXPECT_EQ(session.sysop_time_adjust, -7);
   EXPECT_EQ(session.minutes_left, 50);  // ... and came back at its end
   EXPECT_EQ(kit.input.chat_active, 0);
-  EXPECT_EQ(kit.input.input_text, "V");
   EXPECT_EQ(At(3, 1, 9), "MAIN MENU");
   EXPECT_EQ(output.screen_row, 23);
   EXPECT_EQ(output.screen_col, 30);
