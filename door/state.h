@@ -50,9 +50,6 @@ struct StartState {
   std::string drop_file_path;  // -D: the drop file named on the command line, not in line 1
   int handle = -1;             // -H: the caller's inherited descriptor named on the command line
   std::string board_name;
-  // The configuration file, open from StartDoor until the door's own lines are read.
-  std::unique_ptr<LineSource> config_file;
-  int config_lines_read = 0;  // so a short file can say which line is missing
 };
 
 // The end of the program.

@@ -66,11 +66,11 @@ void RunDoor() {
   kit.start.door_title = "Spool Bay 4.3-CMS";
   kit.start.door_title_suffix = "";
   kit.input.idle_limit = 240;
-  StartDoor();
+  const Configuration config = StartDoor();
   if (UpperCase(Trim(kit.start.command_line)) == "/LOCAL") {
-    ReadLocalConfig();
+    app.settings = ReadLocalConfig();
   } else {
-    ReadDoorSettings();
+    app.settings = ReadDoorSettings(config);
     app.port_digit = std::to_string(session.com_port);
     if (session.baud_text == "LOCAL") {
       app.port_digit = "0";

@@ -62,16 +62,6 @@ std::string RestoreBatchText(const RestoreBatchRequest& r) {
   return text;
 }
 
-bool EndsLinesWithLfAlone(const std::string& text) {
-  return text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos;
-}
-
-bool ConfigWantsShellBatch(const std::string& host_path) {
-  std::string bytes;
-  if (host_path.empty() || platform.files->ReadAll(host_path, bytes) != 0) return false;
-  return EndsLinesWithLfAlone(bytes);
-}
-
 RestoreBatchRequest CurrentRestoreBatch() {
   RestoreBatchRequest r;
   r.batch_lines = app.settings.batch_lines;

@@ -82,7 +82,6 @@ void ExitDoor(const std::string& mode_in) {
     throw ProgramEnd{kit.exit.exit_code};
   }
   kit.exit.exit_in_progress = true;
-  CloseConfigFile();
   if (kit.start.local_start) {
     LocalWrite("\r\nReturning you to DOS", true);
   } else {
@@ -95,7 +94,6 @@ void ExitDoor(const std::string& mode_in) {
     kit.line.carrier_armed = false;
     SerialClose();
   }
-  CloseConfigFile();
   throw ProgramEnd{kit.exit.exit_code};
 }
 

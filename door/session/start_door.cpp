@@ -1,10 +1,8 @@
 #include "door/session/start_door.h"
 
 #include <cerrno>
-#include <optional>
 #include <vector>
 
-#include "door/app/restore_batch.h"
 #include "door/display/display_text.h"
 #include "door/display/error_report.h"
 #include "door/display/local_screen.h"
@@ -109,14 +107,6 @@ std::string ConfigPath() {
   return "";
 }
 
-std::optional<std::string> NextConfigLine() {
-  if (!kit.start.config_file) return std::nullopt;
-  std::string line;
-  if (!kit.start.config_file->NextLine(line)) return std::nullopt;
-  ++kit.start.config_lines_read;
-  return line;
-}
-
 void ReplaceToken(std::string& path, std::string& upper, const std::string& token,
                   const std::string& value) {
   size_t at = upper.find(token);
@@ -146,7 +136,14 @@ void SetUpLocalSession() {
   session.colour = -1;
 }
 
-void ChooseReader() {
+// The configuration's line `n` (from 1), which must be there.
+const std::string& KitLine(const Configuration& config, int n) {
+  if (static_cast<int>(config.lines.size()) < n)
+    throw DoorError{kErrInputPastEnd, kLocStartDoor, "configuration file too short"};
+  return config.lines[n - 1];
+}
+
+void ChooseReader(Configuration& config) {
   const DropFormat format = DropFormatOf(session.drop_file_path);
   if (format == DropFormat::kUnknown) {
     LocalBeep();
@@ -164,11 +161,14 @@ void ChooseReader() {
   }
   if (format == DropFormat::kGtuserBbs) {
     // GTUSER.BBS names neither port nor node: configuration lines 5 and 6 do.
-    if (auto line5 = NextConfigLine()) {
-      session.com_port_text = Trim(*line5);
+    const int present = static_cast<int>(config.lines.size());
+    if (present >= 5) {
+      session.com_port_text = Trim(config.lines[4]);
       session.com_port = static_cast<int16_t>(ReadDecimalNumber(session.com_port_text));
-      if (auto line6 = NextConfigLine()) {
-        session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(*line6)));
+      config.kit_lines = 5;
+      if (present >= 6) {
+        session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(config.lines[5])));
+        config.kit_lines = 6;
       }
     }
     if (session.com_port < 1) session.com_port = 1;
@@ -176,22 +176,6 @@ void ChooseReader() {
   }
   ReadDropFile(format);
 }
-
-}  // namespace
-
-std::string ReadConfigLine() {
-  if (!kit.start.config_file)
-    throw DoorError{kErrBadFileNumber, kLocStartDoor, "configuration file not open"};
-  auto line = NextConfigLine();
-  if (!line) throw DoorError{kErrInputPastEnd, kLocStartDoor, "configuration file too short"};
-  return *line;
-}
-
-void CloseConfigFile() {
-  kit.start.config_file.reset();
-}
-
-namespace {
 
 void RefuseOldDos() {
   DosVersion version = GetDosVersion();
@@ -214,19 +198,16 @@ void RefuseOldDos() {
   throw ProgramEnd{kit.exit.exit_code};
 }
 
-// Lines 1 to 4 of the configuration file; returns line 1, the drop file's path as written.
-std::string ReadKitConfigLines(const std::string& config_path) {
-  std::string host = ResolveDosPath(config_path);
-  int err = host.empty() ? ENOENT : 0;
-  if (!host.empty()) kit.start.config_file = platform.files->OpenLines(host, err);
-  if (!kit.start.config_file) throw FileError(err, kLocStartDoor, config_path);
-  app.settings.shell_batch = ConfigWantsShellBatch(host);
-  std::string line1 = ReadConfigLine();
-  kit.start.board_name = Trim(ReadConfigLine());
-  session.sysop_first_name = Trim(ReadConfigLine());
-  session.sysop_last_name = Trim(ReadConfigLine());
+// The configuration file, with lines 1 to 4 taken: the board's and the sysop's names.
+Configuration ReadKitConfigLines(const std::string& config_path) {
+  Configuration config = ReadConfiguration(ResolveDosPath(config_path), config_path,
+                                           "configuration file", kLocStartDoor);
+  KitLine(config, 1);
+  kit.start.board_name = Trim(KitLine(config, 2));
+  session.sysop_first_name = Trim(KitLine(config, 3));
+  session.sysop_last_name = Trim(KitLine(config, 4));
   session.sysop_name = session.sysop_first_name + " " + session.sysop_last_name;
-  return line1;
+  return config;
 }
 
 // The drop file's path from configuration line 1 with its environment tokens, or from -D.
@@ -244,18 +225,20 @@ std::string DropFilePath(const std::string& line1) {
   return path;
 }
 
-void SetUpRemoteSession() {
+Configuration SetUpRemoteSession() {
   std::string config_path = Trim(ConfigPath());
   if (config_path.empty()) RefuseMissingConfigPath();
-  session.drop_file_path = DropFilePath(ReadKitConfigLines(config_path));
-  ChooseReader();
+  Configuration config = ReadKitConfigLines(config_path);
+  session.drop_file_path = DropFilePath(config.lines[0]);
+  ChooseReader(config);
   if (kit.start.handle >= 0) kit.line.handle = kit.start.handle;
   RemoveStaleDropCopies();
+  return config;
 }
 
 }  // namespace
 
-void StartDoor() {
+Configuration StartDoor() {
   RefuseOldDos();
   LocalTime now = platform.clock->Now();
   session.sysop_time_adjust = 0;
@@ -263,10 +246,11 @@ void StartDoor() {
   kit.input.last_activity = SecondsOfDay();
 
   ParseCommandLine();
+  Configuration config;
   if (kit.start.local_start) {
     SetUpLocalSession();
   } else {
-    SetUpRemoteSession();
+    config = SetUpRemoteSession();
   }
 
   // The BBS's own channel and an inherited descriptor always carry a caller, whatever port the
@@ -275,9 +259,10 @@ void StartDoor() {
     session.local_mode = 0;
   ClearScreen(0);
   UpdateTimeAccounting();
-  if (session.local_mode == 1) return;
+  if (session.local_mode == 1) return config;
   OpenCallerPort();
   kit.line.carrier_armed = true;
+  return config;
 }
 
 void OpenCallerPort() {

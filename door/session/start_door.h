@@ -3,14 +3,14 @@
 
 #include <string>
 
+#include "door/session/configuration.h"
+
 namespace splbay {
 
-void StartDoor();
+// Returns the configuration file named on the command line, read once (no lines for a LOCAL
+// start): the door's settings come from its lines after the session kit's.
+Configuration StartDoor();
 void DetectAnsi();
 void OpenCallerPort();
-// The next line of the configuration file that StartDoor left open (blanks kept). Reading past
-// its end is run-time error 62.
-std::string ReadConfigLine();
-void CloseConfigFile();
 
 }  // namespace splbay

@@ -69,7 +69,7 @@ TEST_F(NativePathsTest, RestoreFolderFreeSpaceIsThatOfItsFileSystem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line9);
     WriteLocalConfig(c.line9);
-    ReadLocalConfig();
+    app.settings = ReadLocalConfig();
     EXPECT_EQ(app.settings.restore_dir, c.line9);
     EXPECT_EQ(app.settings.restore_drive, c.drive);
     int64_t want = StatvfsFree(c.where);
@@ -87,7 +87,7 @@ TEST_F(NativePathsTest, AFolderOnAnotherFileSystemGetsThatFileSystemsFigure) {
   int64_t shm_free = StatvfsFree(shm), here_free = StatvfsFree(dir_);
   if (std::llabs(shm_free - here_free) < 4 * kDrift) GTEST_SKIP() << "the two look alike";
   WriteLocalConfig(shm + "/");
-  ReadLocalConfig();
+  app.settings = ReadLocalConfig();
   EXPECT_LT(std::llabs(DiskFreeBytes(app.settings.restore_drive) - shm_free), kDrift);
 }
 
@@ -97,11 +97,11 @@ TEST_F(NativePathsTest, MissingFoldersAndUnmappedDrivesHaveNoFreeSpace) {
        {dir_ + "/nowhere/", std::string("nowhere/"), std::string("Q:\\RESTORE\\")}) {
     SCOPED_TRACE(line9);
     WriteLocalConfig(line9);
-    ReadLocalConfig();
+    app.settings = ReadLocalConfig();
     EXPECT_EQ(DiskFreeBytes(app.settings.restore_drive), -1);
   }
   WriteLocalConfig("");
-  ReadLocalConfig();
+  app.settings = ReadLocalConfig();
   EXPECT_EQ(app.settings.restore_drive, "");
   EXPECT_LT(std::llabs(DiskFreeBytes("") - StatvfsFree(dir_)), kDrift) << "the current folder";
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "door/app/door_settings.h"
+#include "door/session/configuration.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scratch_folder.h"
@@ -138,7 +139,7 @@ TEST_F(RestoreBatchFromState, LocalConfigLineEndsChooseTheForm) {
     for (int n = 1; n <= 18; ++n) cfg += "line " + std::to_string(n) + end;
     files.files["SPLBAY.CFG"] = cfg;
     app.settings.shell_batch = false;
-    ReadLocalConfig();
+    app.settings = ReadLocalConfig();
     EXPECT_EQ(app.settings.shell_batch, std::string(end) == "\n");
     EXPECT_EQ(app.settings.batch_lines[0], "line 13");
   }

@@ -35,8 +35,7 @@ TEST_F(ConfigLineEnds, RemoteSessionConfigurationChoosesTheBatchForm) {
     kit.start.command_line = "door.cfg";
     kit.input.idle_limit = 240;
     clock.Set(12, 30, 0);
-    StartDoor();
-    ReadDoorSettings();
+    app.settings = ReadDoorSettings(StartDoor());
     EXPECT_EQ(app.settings.shell_batch, end == "\n");
     EXPECT_EQ(app.settings.restore_dir, "/srv/restore/");
     EXPECT_EQ(app.settings.batch_lines[3], "rm -f LOCKED");

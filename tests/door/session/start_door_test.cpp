@@ -51,11 +51,11 @@ std::string Config(const std::string& drop, const std::vector<std::string>& extr
 class StartDoorTest : public DoorTest {
  protected:
   StartDoorTest() { clock.Set(12, 30, 0); }
-  void Start(const std::string& command_line) {
+  Configuration Start(const std::string& command_line) {
     kit.start.command_line = command_line;
     kit.input.idle_limit = 240;
     kit.start.door_title = "Spool Bay 4.3-CMS";
-    StartDoor();
+    return StartDoor();
   }
 };
 
@@ -99,7 +99,7 @@ TEST_F(StartDoorTest, CommandLineSwitchesAreWholeWords) {
 
 TEST_F(StartDoorTest, LocalSessionDefaults) {
   clock.SetDate(1993, 12, 10);
-  Start("/LOCAL");
+  const Configuration config = Start("/LOCAL");
   EXPECT_EQ(session.caller_name, "SysOp");
   EXPECT_EQ(session.first_name, "SysOp");
   EXPECT_EQ(session.minutes_at_start, 999);
@@ -110,13 +110,13 @@ TEST_F(StartDoorTest, LocalSessionDefaults) {
   EXPECT_EQ(session.baud_text, "LOCAL");
   EXPECT_EQ(session.drop_kind, 0);
   EXPECT_EQ(line.opens, 0);
-  EXPECT_FALSE(kit.start.config_file);
+  EXPECT_TRUE(config.lines.empty());
 }
 
 TEST_F(StartDoorTest, RemoteDoorSysSessionOpensThePortAndLeavesTheConfigOpen) {
   files.files["DOOR.SYS"] = DoorSys();
   files.files["door.cfg"] = Config("DOOR.SYS");
-  Start("door.cfg");
+  const Configuration config = Start("door.cfg");
   EXPECT_EQ(session.drop_kind, 3);
   EXPECT_EQ(kit.start.board_name, "Sample BBS");
   EXPECT_EQ(session.sysop_name, "Jane Sysop");
@@ -126,7 +126,7 @@ TEST_F(StartDoorTest, RemoteDoorSysSessionOpensThePortAndLeavesTheConfigOpen) {
   EXPECT_EQ(line.last_settings.port, 1);
   EXPECT_FALSE(line.last_settings.fd_mode);
   EXPECT_TRUE(kit.line.carrier_armed);
-  ReadDoorSettings();
+  app.settings = ReadDoorSettings(config);
   EXPECT_EQ(app.settings.restore_mode, "F");
   EXPECT_EQ(app.settings.batch_lines[0], "@ECHO OFF");
   EXPECT_EQ(app.settings.batch_lines[5], "L18");
@@ -247,7 +247,7 @@ TEST_F(StartDoorTest, LocalConfigLines) {
   std::vector<std::string> lines = {"", "",    "", "",    "",   " v ", "y", "y", "",
                                     "", "2 5", "", " A ", "B ", "C",   "D", "E", "F"};
   files.files["SPLBAY.CFG"] = JoinDosLines(lines.data(), lines.size());
-  ReadLocalConfig();
+  app.settings = ReadLocalConfig();
   EXPECT_EQ(app.settings.restore_mode, "V");
   EXPECT_EQ(app.settings.redirect_to_port, "N");
   EXPECT_EQ(app.settings.user_bytes, "y");
