@@ -9,7 +9,6 @@
 #include "door/display/sys/helpers.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {

@@ -2,13 +2,13 @@
 
 #include <string_view>
 
+#include "door/app/app_state.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
 #include "door/app/volume_browser.h"
 #include "door/display/display_text.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/text_shapes.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
@@ -23,7 +23,7 @@ std::string AskAfterHits() {
 
 // The caller types the volume or the file afresh; nothing from the hits is carried over.
 void LeadOnToRestore() {
-  if (app.settings.restore_mode == "V") {
+  if (g_app.settings.restore_mode == "V") {
     VolumePrompt();
   } else {
     RestorePrompt();
@@ -41,14 +41,14 @@ bool NextSearchHit(CatalogueScan& scan, const std::string& search_text) {
   while (NextCatalogueLine(scan)) {
     if (IsVolumeHeader(scan.line)) {
       SkipCatalogueLine(scan);
-      app.volume_text = VolumeNumberOf(scan.line);
+      g_app.volume_text = VolumeNumberOf(scan.line);
       IsVolumeLockedOut();
     }
-    if (app.locked) continue;
+    if (g_app.locked) continue;
     std::string_view name(scan.line);
     if (name.substr(0, 12).find(search_text) != std::string_view::npos) return true;
   }
-  app.locked = false;
+  g_app.locked = false;
   return false;
 }
 
@@ -65,13 +65,13 @@ void LocateFiles() {
   while (NextSearchHit(scan, search_text)) {
     hits_found = true;
     hit_count += 1;
-    ShowLine(ResultLine(scan.line, app.volume_text), kYellow);
+    ShowLine(ResultLine(scan.line, g_app.volume_text), kYellow);
     if (hit_count == kHitsPerPage) {
       hit_count = 0;
       const std::string answer = AskAfterHits();
       if (answer == "R" || answer == "S") {
         CloseCatalogue(scan);
-        app.locked = false;
+        g_app.locked = false;
         if (answer == "R") LeadOnToRestore();
         return;
       }

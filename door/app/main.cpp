@@ -11,7 +11,9 @@
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/posix_platform.h"
+#include "door/session/start_door.h"
 #include "door/state.h"
 
 namespace {
@@ -82,11 +84,11 @@ int main(int argc, char** argv) {
   auto console = MakePosixConsole(fd_mode);
   auto processes = MakePosixProcesses(console.get());
   auto line = MakePosixCallerLine(processes.get());
-  platform = Platform{clock.get(), files.get(), processes.get(), console.get(), line.get()};
+  g_platform = Platform{clock.get(), files.get(), processes.get(), console.get(), line.get()};
 
   ResetState();
   ResetLocalScreen();
-  kit.start.command_line = TrimLeft(command_line);
+  g_start.command_line = TrimLeft(command_line);
   LocalScreenStart();
 
   int exit_code = 0;

@@ -1,5 +1,6 @@
 #include "door/app/main_menu.h"
 
+#include "door/app/app_state.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/door_settings.h"
 #include "door/display/display_text.h"
@@ -7,10 +8,10 @@
 #include "door/display/screen_files.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/text_shapes.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
 
 namespace splbay {
 
@@ -20,18 +21,18 @@ const std::string kRule80 = "---\xE9" + std::string(72, '-') + "\xE9---";
 namespace {
 
 void SetUpByteAllowance() {
-  if (app.settings.user_bytes != "Y") return;
-  app.bytes_allowed_known = false;
-  if (session.drop_kind == kDropPcboardSys || session.drop_kind == kDropUsersSys) {
-    app.bytes_allowed_known = true;
-    app.bytes_allowed = session.download_bytes_allowed;
+  if (g_app.settings.user_bytes != "Y") return;
+  g_app.bytes_allowed_known = false;
+  if (g_session.drop_kind == kDropPcboardSys || g_session.drop_kind == kDropUsersSys) {
+    g_app.bytes_allowed_known = true;
+    g_app.bytes_allowed = g_session.download_bytes_allowed;
   }
-  if (session.drop_kind == kDropDoorSys || session.drop_kind == kDropCallinfoBbs) {
-    app.bytes_allowed_known = true;
-    app.bytes_allowed = static_cast<int64_t>(session.daily_k_limit) * 1024 -
-                        static_cast<int64_t>(session.daily_k_used) * 1024;
+  if (g_session.drop_kind == kDropDoorSys || g_session.drop_kind == kDropCallinfoBbs) {
+    g_app.bytes_allowed_known = true;
+    g_app.bytes_allowed = static_cast<int64_t>(g_session.daily_k_limit) * 1024 -
+                          static_cast<int64_t>(g_session.daily_k_used) * 1024;
   }
-  if (!app.bytes_allowed_known) {
+  if (!g_app.bytes_allowed_known) {
     // For the sysop only: the caller never sees this.
     LocalSetColour(kWhite, kBlack);
     LocalWrite("\x1b[2J", true);
@@ -59,31 +60,30 @@ std::string GetAnswer(int max_length) {
 }
 
 std::string MinutesText() {
-  return NumberString(session.minutes_left);
+  return NumberString(g_session.minutes_left);
 }
 
 void RunDoor() {
-  kit.start.door_title = "Spool Bay 4.3-CMS";
-  kit.start.door_title_suffix = "";
-  kit.input.idle_limit = 240;
+  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_input.idle_limit = 240;
   const Configuration config = StartDoor();
-  if (UpperCase(Trim(kit.start.command_line)) == "/LOCAL") {
-    app.settings = ReadLocalConfig();
+  if (UpperCase(Trim(g_start.command_line)) == "/LOCAL") {
+    g_app.settings = ReadLocalConfig();
   } else {
-    app.settings = ReadDoorSettings(config);
-    app.port_digit = std::to_string(session.com_port);
-    if (session.baud_text == "LOCAL") {
-      app.port_digit = "0";
-      app.settings.redirect_to_port = "N";
+    g_app.settings = ReadDoorSettings(config);
+    g_app.port_digit = std::to_string(g_session.com_port);
+    if (g_session.baud_text == "LOCAL") {
+      g_app.port_digit = "0";
+      g_app.settings.redirect_to_port = "N";
     }
   }
-  if (app.settings.restore_mode == "V") {
-    app.prompt_word = "Enter Volume # to ";
-  } else if (app.settings.restore_mode == "F") {
-    app.prompt_word = "Enter File Name to ";
+  if (g_app.settings.restore_mode == "V") {
+    g_app.prompt_word = "Enter Volume # to ";
+  } else if (g_app.settings.restore_mode == "F") {
+    g_app.prompt_word = "Enter File Name to ";
   }
   DetectAnsi();
-  if (FileMissing(app.settings.data_dir + "TAPELIST.LST")) {
+  if (FileMissing(g_app.settings.data_dir + "TAPELIST.LST")) {
     ShowNotice("   %} ERROR: MISSING TAPELIST.LST, RERIVOVO EXITING Tell SysOp }      ", kRule67,
                12);
     DelaySeconds(5);
@@ -91,29 +91,29 @@ void RunDoor() {
     ExitDoor("Y");
   }
   SetUpByteAllowance();
-  app.colour_suffix = session.colour ? "G" : "";
+  g_app.colour_suffix = g_session.colour ? "G" : "";
   ClearScreen(kBlack);
   ShowTitle();
   MainMenu();
 }
 
 void MainMenu() {
-  const std::string& dir = app.settings.data_dir;
+  const std::string& dir = g_app.settings.data_dir;
   for (;;) {
     ClearScreen(kBlack);
-    SendScreenFile(dir + "Main" + app.colour_suffix, 0);
+    SendScreenFile(dir + "Main" + g_app.colour_suffix, 0);
     ShowPrompt("(^" + MinutesText() + "^ min. left ) " + "> Menu Command? ", kYellow);
     CursorToRow(22);
     const std::string answer = GetKey();
     if (answer == "O") {
-      ShowTextFile(dir + "CMS" + app.colour_suffix);
+      ShowTextFile(dir + "CMS" + g_app.colour_suffix);
     } else if (answer == "L") {
       LocateFiles();
     } else if (answer == "H") {
       ShowHelp();
     } else if (answer == "F") {
       ClearScreen(kBlack);
-      SendScreenFile(dir + "VOLUME" + app.colour_suffix, 0);
+      SendScreenFile(dir + "VOLUME" + g_app.colour_suffix, 0);
       VolumePrompt();
     } else if (answer == "R") {
       RestorePrompt();
@@ -149,7 +149,7 @@ void ShowNotice(const std::string& message, const std::string& rule, int first_r
 
 void InvalidEntry() {
   ClearToEol(kPromptRow, 1, kBlack);
-  ShowCentredMessage("Invalid Entry " + session.first_name + ", Please try again.", kYellow);
+  ShowCentredMessage("Invalid Entry " + g_session.first_name + ", Please try again.", kYellow);
   PressEnter();
   ClearToEol(kPromptRow, 1, kBlack);
 }

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "door/display/cp437.h"
-#include "door/state.h"
+#include "door/display/local_screen.h"
 
 namespace splbay {
 namespace {
 
 LocalScreenState& S() {
-  return local_screen;
+  return g_local_screen;
 }
 
 }  // namespace

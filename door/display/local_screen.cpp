@@ -7,32 +7,33 @@
 #include "door/display/ansi_interpreter.h"
 #include "door/display/big_font.h"
 #include "door/display/cp437.h"
-#include "door/state.h"
+#include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
 
 namespace splbay {
 namespace {
 
 LocalScreenState& S() {
-  return local_screen;
+  return g_local_screen;
 }
 
 constexpr int kLastTextRow = 23;
 
 void ToConsole(const std::string& bytes, bool force = false) {
-  if (bytes.empty() || platform.console == nullptr || !platform.console->Present()) return;
-  if (!force && session.screen_display == 0) return;
-  platform.console->Write(bytes);
+  if (bytes.empty() || g_platform.console == nullptr || !g_platform.console->Present()) return;
+  if (!force && g_session.screen_display == 0) return;
+  g_platform.console->Write(bytes);
 }
 
 // Window and cursor controls mean something only to a terminal; a scripted session's standard
 // output gets the session's bytes alone.
 void ToTerminal(const std::string& bytes) {
-  if (platform.console && platform.console->Present() && platform.console->IsTerminal())
-    platform.console->Write(bytes);
+  if (g_platform.console && g_platform.console->Present() && g_platform.console->IsTerminal())
+    g_platform.console->Write(bytes);
 }
 
 bool Utf8Console() {
-  return platform.console != nullptr && platform.console->Utf8();
+  return g_platform.console != nullptr && g_platform.console->Utf8();
 }
 
 std::string Cup(int row, int col) {
@@ -141,13 +142,14 @@ void LocalPutText(int row, int col, std::string_view text, int fg, int bg) {
       "8";
   // The rows of the status line are drawn whether or not the session's copy is shown; callers
   // decide.
-  if (shown && platform.console && platform.console->Present() && platform.console->IsTerminal())
-    platform.console->Write(out);
+  if (shown && g_platform.console && g_platform.console->Present() &&
+      g_platform.console->IsTerminal())
+    g_platform.console->Write(out);
 }
 
 void LocalBeep() {
-  if (platform.console && platform.console->Present() && platform.console->IsTerminal())
-    platform.console->Write("\a");
+  if (g_platform.console && g_platform.console->Present() && g_platform.console->IsTerminal())
+    g_platform.console->Write("\a");
 }
 
 int LocalCursorRow() {
@@ -158,7 +160,8 @@ int LocalCursorCol() {
 }
 
 void LocalRepaint() {
-  if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal()) return;
+  if (!g_platform.console || !g_platform.console->Present() || !g_platform.console->IsTerminal())
+    return;
   auto& s = S();
   bool utf8 = Utf8Console();
   std::string out = "\x1b[r\x1b[0m\x1b[2J";
@@ -185,7 +188,7 @@ void LocalRepaint() {
                 TerminalBottom(s.window_bottom + 1));
   out += buf + SgrFor(s.attribute) + CupMapped(LocalCursorRow(), LocalCursorCol());
   out += s.cursor_visible ? "\x1b[?25h" : "\x1b[?25l";
-  platform.console->Write(out);
+  g_platform.console->Write(out);
 }
 
 int TerminalRow(int row) {
@@ -197,9 +200,9 @@ int TerminalRow(int row) {
 }
 
 bool LocalCheckResize() {
-  if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal())
+  if (!g_platform.console || !g_platform.console->Present() || !g_platform.console->IsTerminal())
     return false;
-  int rows = platform.console->Rows();
+  int rows = g_platform.console->Rows();
   if (rows == S().terminal_rows) return false;
   S().terminal_rows = rows;
   LocalRepaint();
@@ -210,15 +213,17 @@ void LocalScreenStart() {
   auto& s = S();
   s.window_top = 0;
   s.window_bottom = 22;
-  if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal()) return;
-  s.terminal_rows = platform.console->Rows();
-  platform.console->Write("\x1b[0m\x1b[2J\x1b[1;23r\x1b[H");
+  if (!g_platform.console || !g_platform.console->Present() || !g_platform.console->IsTerminal())
+    return;
+  s.terminal_rows = g_platform.console->Rows();
+  g_platform.console->Write("\x1b[0m\x1b[2J\x1b[1;23r\x1b[H");
 }
 
 void LocalScreenEnd() {
-  if (!platform.console || !platform.console->Present() || !platform.console->IsTerminal()) return;
+  if (!g_platform.console || !g_platform.console->Present() || !g_platform.console->IsTerminal())
+    return;
   // The status rows go; the sysop's shell prompt comes back below the session's last words.
-  platform.console->Write("\x1b[r\x1b[0m\x1b[24;1H\x1b[J\x1b[?25h");
+  g_platform.console->Write("\x1b[r\x1b[0m\x1b[24;1H\x1b[J\x1b[?25h");
 }
 
 void DrawBigText(const std::string& text, const std::string& fill, int row, int col,
@@ -289,8 +294,8 @@ std::string LocalRowText(int row) {
 }
 
 void ResetLocalScreen() {
-  local_screen = LocalScreenState{};
-  for (auto& cell : local_screen.cells) cell = BlankCell(7);
+  g_local_screen = LocalScreenState{};
+  for (auto& cell : g_local_screen.cells) cell = BlankCell(7);
 }
 
 }  // namespace splbay

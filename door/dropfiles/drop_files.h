@@ -64,7 +64,7 @@ void ReadSfdoorsDat();
 void ReadUserinfoDat();
 void ReadGtuserBbs();
 void ReadTribbsSys();
-// DOOR32.SYS also tells how the caller is handed over (kit.line.comm_type and kit.line.handle).
+// DOOR32.SYS also tells how the caller is handed over (g_line.comm_type and g_line.handle).
 void ReadDoor32Sys();
 
 // Writers (PUTSYS). WriteDropFile picks the one for session.drop_kind.

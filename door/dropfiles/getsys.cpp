@@ -14,10 +14,10 @@
 
 namespace splbay {
 
-DropRecords drop_records;
+DropRecords g_drop_records;
 
 void ResetDropRecords() {
-  drop_records = DropRecords{};
+  g_drop_records = DropRecords{};
 }
 
 namespace {

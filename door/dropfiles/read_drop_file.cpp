@@ -3,7 +3,7 @@
 
 #include "door/display/sys/helpers.h"
 #include "door/dropfiles/drop_files.h"
-#include "door/state.h"
+#include "door/dropfiles/session_record.h"
 
 namespace splbay {
 namespace {
@@ -59,10 +59,10 @@ void ReadDropFile(DropFormat format) {
       break;
     case DropFormat::kUserinfoDat: {
       // USERINFO.DAT adds to the DOOR.SYS of its own folder.
-      const std::string userinfo = session.drop_file_path;
-      session.drop_file_path = userinfo.substr(0, userinfo.size() - 12) + "DOOR.SYS";
+      const std::string userinfo = g_session.drop_file_path;
+      g_session.drop_file_path = userinfo.substr(0, userinfo.size() - 12) + "DOOR.SYS";
       ReadDoorSys();
-      session.drop_file_path = userinfo;
+      g_session.drop_file_path = userinfo;
       ReadUserinfoDat();
       break;
     }
@@ -75,11 +75,11 @@ void ReadDropFile(DropFormat format) {
     case DropFormat::kUnknown:
       return;
   }
-  if (session.first_name.empty()) {
-    size_t blank = session.caller_name.find(' ');
-    if (blank != std::string::npos) session.first_name = session.caller_name.substr(0, blank);
+  if (g_session.first_name.empty()) {
+    size_t blank = g_session.caller_name.find(' ');
+    if (blank != std::string::npos) g_session.first_name = g_session.caller_name.substr(0, blank);
   }
-  session.local_mode = session.baud_text == "LOCAL" ? 1 : 0;
+  g_session.local_mode = g_session.baud_text == "LOCAL" ? 1 : 0;
 }
 
 }  // namespace splbay

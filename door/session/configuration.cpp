@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "door/display/sys/door_error.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/text_lines.h"
-#include "door/state.h"
 
 namespace splbay {
 
@@ -16,7 +16,7 @@ bool EndsLinesWithLfAlone(const std::string& text) {
 Configuration ReadConfiguration(const std::string& host_path, const std::string& dos_name,
                                 const std::string& name, int location) {
   std::string bytes;
-  const int err = host_path.empty() ? ENOENT : platform.files->ReadAll(host_path, bytes);
+  const int err = host_path.empty() ? ENOENT : g_platform.files->ReadAll(host_path, bytes);
   if (err != 0) throw FileError(err, location, dos_name);
   Configuration config;
   config.name = name;

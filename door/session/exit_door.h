@@ -13,4 +13,13 @@ inline constexpr const char kExitSilent[] = "N";   // back to the BBS without a 
 // Never returns.
 [[noreturn]] void ExitDoor(const std::string& mode);
 
+// The end of the program.
+struct ExitState {
+  int exit_code = 0;              // the last SetExitCode wins
+  bool exit_in_progress = false;  // ExitDoor runs once; a loss during its goodbye just ends
+};
+
+// Program-wide: one session per process.
+extern ExitState g_exit;
+
 }  // namespace splbay

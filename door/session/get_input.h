@@ -51,4 +51,15 @@ int KeyCode(const std::string& key);
 // One key from the local keyboard: empty when none, two bytes (0, scan code) for extended keys.
 std::string ReadLocalKey();
 
+// What the input routine and the sysop keys keep between calls.
+struct InputState {
+  int16_t idle_limit = 0;
+  int32_t last_activity = 0;
+  int16_t chat_active = 0;
+  bool key_help_shown = false;
+};
+
+// Program-wide: one session per process.
+extern InputState g_input;
+
 }  // namespace splbay

@@ -11,11 +11,13 @@
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/dropfiles/drop_files.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
+#include "door/session/get_input.h"
 #include "door/session/serial/serial.h"
 #include "door/session/session_clock.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
@@ -51,7 +53,7 @@ bool IsValueSwitch(const std::string& upper_word) {
 }
 
 std::string Env(const std::string& name) {
-  auto v = platform.processes->Getenv(name);
+  auto v = g_platform.processes->Getenv(name);
   return v ? *v : "";
 }
 
@@ -66,36 +68,30 @@ void ClearLocal() {
 }
 
 void ParseCommandLine() {
-  std::vector<std::string> words = Words(kit.start.command_line);
+  std::vector<std::string> words = Words(g_start.command_line);
   for (size_t i = 0; i < words.size(); ++i) {
     std::string w = UpperCase(words[i]);
     if (IsValueSwitch(w)) {
       std::string value = i + 1 < words.size() ? words[++i] : "";
-      if (w == "-D") kit.start.drop_file_path = value;
+      if (w == "-D") g_start.drop_file_path = value;
       if (w == "-H") {
         constexpr size_t kMaxHandleDigits = 9;  // any descriptor number, nothing that overflows
         if (!IsDigits(value) || value.size() > kMaxHandleDigits)
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
                           "-H needs a descriptor number: " + value};
-        kit.start.handle = static_cast<int>(ReadDecimalNumber(value));
+        g_start.handle = static_cast<int>(ReadDecimalNumber(value));
       }
       continue;
     }
-    if (w == "LOCAL" || w == "/LOCAL") kit.start.local_start = true;
-    if (w == "FD") kit.line.fossil_mode = 1;
-    if (IsIrqWord(w) && kit.line.uart_irq == 0) {
-      std::string rest = w.substr(1);
-      if (rest == "%IRQ%") {
-        kit.line.uart_irq = static_cast<int16_t>(ReadDecimalNumber(Env("IRQ")));
-      } else {
-        kit.line.uart_irq = static_cast<int16_t>(ReadDecimalNumber(rest.substr(0, 2)));
-      }
-    }
+    if (w == "LOCAL" || w == "/LOCAL") g_start.local_start = true;
+    if (w == "FD") g_line.fossil_mode = 1;
+    // The interrupt-line switches ("/5", "*%IRQ%") name a UART's interrupt, which a serial
+    // device here does not have: they are taken as switches and their value left alone.
   }
 }
 
 std::string ConfigPath() {
-  std::vector<std::string> words = Words(kit.start.command_line);
+  std::vector<std::string> words = Words(g_start.command_line);
   for (size_t i = 0; i < words.size(); ++i) {
     std::string w = UpperCase(words[i]);
     if (IsValueSwitch(w)) {
@@ -116,24 +112,24 @@ void ReplaceToken(std::string& path, std::string& upper, const std::string& toke
 }
 
 void SetUpLocalSession() {
-  LocalTime now = platform.clock->Now();
-  session.caller_name = "SysOp";
-  session.first_name = "SysOp";
-  session.minutes_at_start = 999;
-  session.times_on = 1;
-  kit.start.board_name = "Local";
-  session.com_port = 1;
-  session.local_mode = 1;
-  session.node = 1;
-  session.screen_display = -1;
-  session.logon_time = TimeHHMM(now);
-  session.logon_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  LocalTime now = g_platform.clock->Now();
+  g_session.caller_name = "SysOp";
+  g_session.first_name = "SysOp";
+  g_session.minutes_at_start = 999;
+  g_session.times_on = 1;
+  g_start.board_name = "Local";
+  g_session.com_port = 1;
+  g_session.local_mode = 1;
+  g_session.node = 1;
+  g_session.screen_display = -1;
+  g_session.logon_time = TimeHHMM(now);
+  g_session.logon_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
   std::string date = DateMMDDYY(now);
-  session.last_call_date = date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2);
-  session.baud_text = "LOCAL";
-  session.dte_rate = "LOCAL";
-  session.ansi = -1;
-  session.colour = -1;
+  g_session.last_call_date = date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2);
+  g_session.baud_text = "LOCAL";
+  g_session.dte_rate = "LOCAL";
+  g_session.ansi = -1;
+  g_session.colour = -1;
 }
 
 // The configuration's line `n` (from 1), which must be there.
@@ -144,7 +140,7 @@ const std::string& KitLine(const Configuration& config, int n) {
 }
 
 void ChooseReader(Configuration& config) {
-  const DropFormat format = DropFormatOf(session.drop_file_path);
+  const DropFormat format = DropFormatOf(g_session.drop_file_path);
   if (format == DropFormat::kUnknown) {
     LocalBeep();
     LocalLine("");
@@ -152,27 +148,27 @@ void ChooseReader(Configuration& config) {
     LocalLine("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
     LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
     LogError(kErrBadFileName, kLocStartDoor,
-             session.drop_file_path +
+             g_session.drop_file_path +
                  ": not a drop file the door reads (USERS.SYS, PCBOARD.SYS, "
                  "DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, "
                  "GTUSER.BBS, TRIBBS.SYS)");
     DelaySeconds(3);
-    throw ProgramEnd{kit.exit.exit_code};
+    throw ProgramEnd{g_exit.exit_code};
   }
   if (format == DropFormat::kGtuserBbs) {
     // GTUSER.BBS names neither port nor node: configuration lines 5 and 6 do.
     const int present = static_cast<int>(config.lines.size());
     if (present >= 5) {
-      session.com_port_text = Trim(config.lines[4]);
-      session.com_port = static_cast<int16_t>(ReadDecimalNumber(session.com_port_text));
+      g_session.com_port_text = Trim(config.lines[4]);
+      g_session.com_port = static_cast<int16_t>(ReadDecimalNumber(g_session.com_port_text));
       config.kit_lines = 5;
       if (present >= 6) {
-        session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(config.lines[5])));
+        g_session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(config.lines[5])));
         config.kit_lines = 6;
       }
     }
-    if (session.com_port < 1) session.com_port = 1;
-    if (session.node < 1) session.node = 1;
+    if (g_session.com_port < 1) g_session.com_port = 1;
+    if (g_session.node < 1) g_session.node = 1;
   }
   ReadDropFile(format);
 }
@@ -195,7 +191,7 @@ void RefuseOldDos() {
   DrawBigText("ERROR!", "#", 8, 20, MakeAttribute(31, 4));
   LocalPutText(20, 20, "No Configuration file has been specified!", 7, 0);
   DelaySeconds(3);
-  throw ProgramEnd{kit.exit.exit_code};
+  throw ProgramEnd{g_exit.exit_code};
 }
 
 // The configuration file, with lines 1 to 4 taken: the board's and the sysop's names.
@@ -203,10 +199,10 @@ Configuration ReadKitConfigLines(const std::string& config_path) {
   Configuration config = ReadConfiguration(ResolveDosPath(config_path), config_path,
                                            "configuration file", kLocStartDoor);
   KitLine(config, 1);
-  kit.start.board_name = Trim(KitLine(config, 2));
-  session.sysop_first_name = Trim(KitLine(config, 3));
-  session.sysop_last_name = Trim(KitLine(config, 4));
-  session.sysop_name = session.sysop_first_name + " " + session.sysop_last_name;
+  g_start.board_name = Trim(KitLine(config, 2));
+  g_session.sysop_first_name = Trim(KitLine(config, 3));
+  g_session.sysop_last_name = Trim(KitLine(config, 4));
+  g_session.sysop_name = g_session.sysop_first_name + " " + g_session.sysop_last_name;
   return config;
 }
 
@@ -221,7 +217,7 @@ std::string DropFilePath(const std::string& line1) {
   ReplaceToken(path, upper, "%PCBNODE%", Env("PCBNODE"));
   ReplaceToken(path, upper, "%WCNODEID%", Env("WCNODEID"));
   // A BBS that writes the drop file into a folder per node names it on the command line.
-  if (!kit.start.drop_file_path.empty()) path = kit.start.drop_file_path;
+  if (!g_start.drop_file_path.empty()) path = g_start.drop_file_path;
   return path;
 }
 
@@ -229,9 +225,9 @@ Configuration SetUpRemoteSession() {
   std::string config_path = Trim(ConfigPath());
   if (config_path.empty()) RefuseMissingConfigPath();
   Configuration config = ReadKitConfigLines(config_path);
-  session.drop_file_path = DropFilePath(config.lines[0]);
+  g_session.drop_file_path = DropFilePath(config.lines[0]);
   ChooseReader(config);
-  if (kit.start.handle >= 0) kit.line.handle = kit.start.handle;
+  if (g_start.handle >= 0) g_line.handle = g_start.handle;
   RemoveStaleDropCopies();
   return config;
 }
@@ -240,14 +236,14 @@ Configuration SetUpRemoteSession() {
 
 Configuration StartDoor() {
   RefuseOldDos();
-  LocalTime now = platform.clock->Now();
-  session.sysop_time_adjust = 0;
-  session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  kit.input.last_activity = SecondsOfDay();
+  LocalTime now = g_platform.clock->Now();
+  g_session.sysop_time_adjust = 0;
+  g_session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  g_input.last_activity = SecondsOfDay();
 
   ParseCommandLine();
   Configuration config;
-  if (kit.start.local_start) {
+  if (g_start.local_start) {
     SetUpLocalSession();
   } else {
     config = SetUpRemoteSession();
@@ -255,35 +251,36 @@ Configuration StartDoor() {
 
   // The BBS's own channel and an inherited descriptor always carry a caller, whatever port the
   // drop file names ("COM0:", 0, blank); the drop file keeps its port for the write-back.
-  if (!kit.start.local_start && (kit.line.fossil_mode == 1 || kit.line.handle >= 0))
-    session.local_mode = 0;
+  if (!g_start.local_start && (g_line.fossil_mode == 1 || g_line.handle >= 0))
+    g_session.local_mode = 0;
   ClearScreen(0);
   UpdateTimeAccounting();
-  if (session.local_mode == 1) return config;
+  if (g_session.local_mode == 1) return config;
   OpenCallerPort();
-  kit.line.carrier_armed = true;
+  g_line.carrier_armed = true;
   return config;
 }
 
 void OpenCallerPort() {
-  if (kit.line.fossil_mode == 1) {
-    SerialOpen(session.com_port, kit.line.fossil_status, 8, 0, 0, 3, 1);
-    kit.line.port_opened = platform.line->IsOpen();
-    if (kit.line.fossil_status != kFossilPresent) {
+  if (g_line.fossil_mode == 1) {
+    SerialOpen(g_session.com_port, g_line.fossil_status, 8, 0, 0, 3, 1);
+    g_line.port_opened = g_platform.line->IsOpen();
+    if (g_line.fossil_status != kFossilPresent) {
       ClearScreen(0);
       DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
       DelaySeconds(5);
       ExitDoor(kExitGoodbye);
     }
   } else {
-    SerialOpen(session.com_port, kit.line.uart_irq, 8, 0, 0, 3, 0);
-    kit.line.port_opened = platform.line->IsOpen();
+    int16_t no_irq = 0;
+    SerialOpen(g_session.com_port, no_irq, 8, 0, 0, 3, 0);
+    g_line.port_opened = g_platform.line->IsOpen();
   }
 }
 
 void DetectAnsi() {
-  if (session.local_mode == 1) {
-    session.ansi = -1;
+  if (g_session.local_mode == 1) {
+    g_session.ansi = -1;
     return;
   }
   SerialFlush();
@@ -292,7 +289,7 @@ void DetectAnsi() {
   DelaySeconds(2);
   while (SerialWaiting()) {
     if (SerialRead() == '[') {
-      session.ansi = -1;
+      g_session.ansi = -1;
       SerialFlush();
       break;
     }

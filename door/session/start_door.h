@@ -13,4 +13,17 @@ Configuration StartDoor();
 void DetectAnsi();
 void OpenCallerPort();
 
+// Start-up: the door's own values, the command line and the configuration file.
+struct StartState {
+  std::string door_title;
+  std::string command_line;    // as given: leading blanks removed, case kept
+  bool local_start = false;    // the command line holds the word LOCAL
+  std::string drop_file_path;  // -D: the drop file named on the command line, not in line 1
+  int handle = -1;             // -H: the caller's inherited descriptor named on the command line
+  std::string board_name;
+};
+
+// Program-wide: one session per process.
+extern StartState g_start;
+
 }  // namespace splbay

@@ -9,17 +9,17 @@
 #include "door/display/status_line.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
 #include "door/session/session_clock.h"
-#include "door/state.h"
 
 namespace splbay {
 
 namespace {
 
 std::string ClockHHMM() {
-  return TimeHHMM(platform.clock->Now());
+  return TimeHHMM(g_platform.clock->Now());
 }
 
 int16_t Toggled(int16_t flag) {
@@ -28,22 +28,22 @@ int16_t Toggled(int16_t flag) {
 
 // Rows 24-25 show the key help with the flags as they are now, whatever was on them before.
 void ShowKeyHelp() {
-  kit.input.key_help_shown = false;
+  g_input.key_help_shown = false;
   DrawSysopKeyHelp();
 }
 
 // The PCBoard kinds carry a one-letter sysop flag back to the BBS: "X" exit to DOS after the
 // call, "N" sysop next.
 void ToggleSysopFlag(const std::string& letter) {
-  if (session.drop_kind != kDropPcboardSys && session.drop_kind != kDropUsersSys) return;
-  session.sysop_flag = session.sysop_flag == letter ? " " : letter;
-  if (session.screen_display == -1) DrawStatusLine();
+  if (g_session.drop_kind != kDropPcboardSys && g_session.drop_kind != kDropUsersSys) return;
+  g_session.sysop_flag = g_session.sysop_flag == letter ? " " : letter;
+  if (g_session.screen_display == -1) DrawStatusLine();
 }
 
 void ToggleLocalDisplay() {
   const std::string blanks(kScreenCols, ' ');
-  if (session.screen_display == 0) {
-    session.screen_display = -1;
+  if (g_session.screen_display == 0) {
+    g_session.screen_display = -1;
     LocalSetWindow(1, kScreenRows);
     LocalGotoXY(24, 1);
     LocalShowCursor(true);
@@ -55,7 +55,7 @@ void ToggleLocalDisplay() {
     LocalShowCursor(true);
     DrawStatusLine();
   } else {
-    session.screen_display = 0;
+    g_session.screen_display = 0;
     LocalSetWindow(1, kScreenRows);
     LocalSetColour(7, 0);
     LocalGotoXY(1, 1);
@@ -75,15 +75,15 @@ struct InterruptedPrompt {
 InterruptedPrompt SavePrompt() {
   InterruptedPrompt p;
   SaveTextScreen(p.screen, 0, 1);
-  p.row = output.screen_row;
-  p.col = output.screen_col;
+  p.row = g_output.screen_row;
+  p.col = g_output.screen_col;
   return p;
 }
 
 void ResumePrompt(const InterruptedPrompt& p) {
   RestoreSavedScreen(p.screen);
-  output.screen_row = p.row;
-  output.screen_col = p.col;
+  g_output.screen_row = p.row;
+  g_output.screen_col = p.col;
   DisplayText("", 15, 0, 0, 0, p.row, p.col, 0, 0, 0, 0);
 }
 
@@ -92,37 +92,37 @@ void ResumePrompt(const InterruptedPrompt& p) {
 SysopKeyEffect HandleSysopKey(int key_code) {
   switch (key_code) {
     case kKeyUp:
-      session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - 5);
+      g_session.sysop_time_adjust = static_cast<int16_t>(g_session.sysop_time_adjust - 5);
       DrawStatusLine();
       break;
     case kKeyDown:
-      session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust + 5);
+      g_session.sysop_time_adjust = static_cast<int16_t>(g_session.sysop_time_adjust + 5);
       DrawStatusLine();
       break;
     case kKeyLeft:
-      --session.security_level;
+      --g_session.security_level;
       DrawStatusLine();
       break;
     case kKeyRight:
-      ++session.security_level;
+      ++g_session.security_level;
       DrawStatusLine();
       break;
     case kKeyHome:
       DrawSysopKeyHelp();
       break;
     case kKeyF3:
-      session.printer = Toggled(session.printer);
+      g_session.printer = Toggled(g_session.printer);
       ShowKeyHelp();
       break;
     case kKeyF4:
-      session.page_bell = Toggled(session.page_bell);
+      g_session.page_bell = Toggled(g_session.page_bell);
       ShowKeyHelp();
       break;
     case kKeyF5:
       SysopShell();
       break;
     case kKeyF7:
-      session.caller_alarm = Toggled(session.caller_alarm);
+      g_session.caller_alarm = Toggled(g_session.caller_alarm);
       ShowKeyHelp();
       break;
     case kKeyF8:
@@ -131,7 +131,7 @@ SysopKeyEffect HandleSysopKey(int key_code) {
       ToggleLocalDisplay();
       break;
     case kKeyF10:
-      if (kit.input.chat_active != 1) SysopChat();
+      if (g_input.chat_active != 1) SysopChat();
       break;
     case kKeyAltX:
       ToggleSysopFlag("X");
@@ -140,7 +140,7 @@ SysopKeyEffect HandleSysopKey(int key_code) {
       ToggleSysopFlag("N");
       break;
     case kKeyEsc:
-      if (kit.input.chat_active == 1) return SysopKeyEffect::kEndsChat;
+      if (g_input.chat_active == 1) return SysopKeyEffect::kEndsChat;
       break;
     default:
       break;
@@ -158,11 +158,11 @@ void SysopShell() {
   LocalSetWindow(1, kScreenRows);
   LocalClearWindow();
   // Whatever the interpreter ends with, the session goes on; there is nothing to report.
-  (void)platform.processes->RunInteractiveShell();
+  (void)g_platform.processes->RunInteractiveShell();
   LocalClearWindow();
 
   // The caller waited through the shell; the inactivity limit counts from now.
-  kit.input.last_activity = SecondsOfDay();
+  g_input.last_activity = SecondsOfDay();
 
   ClearScreen(0);
   SendNewLines(2);
@@ -172,19 +172,19 @@ void SysopShell() {
 }
 
 void SysopChat() {
-  const int16_t display_before = session.screen_display;
-  session.screen_display = -1;
+  const int16_t display_before = g_session.screen_display;
+  g_session.screen_display = -1;
   InterruptedPrompt prompt = SavePrompt();
 
   ClearScreen(0);
   DisplayText("Sysop CHAT active at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 
   const int chat_start = MinuteOfDay();
-  kit.input.chat_active = 1;
-  output.screen_row = 3;
-  output.screen_col = 1;
+  g_input.chat_active = 1;
+  g_output.screen_row = 3;
+  g_output.screen_col = 1;
   for (;;) {
-    LocalGotoXY(output.screen_row, output.screen_col);
+    LocalGotoXY(g_output.screen_row, g_output.screen_col);
     // Caller and sysop type into the same line; Enter from either side ends it.
     if (GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1).end == InputEnd::kChatEnded) break;
   }
@@ -195,12 +195,12 @@ void SysopChat() {
   // The chat is the sysop's time, not the caller's: give the minutes back.
   int chat_minutes = MinuteOfDay() - chat_start;
   if (chat_minutes < 0) chat_minutes += kMinutesPerDay;
-  session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - chat_minutes);
+  g_session.sysop_time_adjust = static_cast<int16_t>(g_session.sysop_time_adjust - chat_minutes);
   DrawStatusLine();
 
-  kit.input.chat_active = 0;
-  session.screen_display = display_before;
-  if (session.screen_display == 0) {
+  g_input.chat_active = 0;
+  g_session.screen_display = display_before;
+  if (g_session.screen_display == 0) {
     LocalSetColour(7, 0);
     LocalSetWindow(1, kScreenRows);
     LocalClearWindow();

@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 #include "door/display/sys/dos_path.h"
-#include "door/state.h"
+#include "door/display/sys/platform.h"
+#include "door/session/exit_door.h"
 
 namespace splbay {
 
@@ -13,7 +14,7 @@ void DelaySeconds(int n) {
   // The count is an unsigned 16-bit number of seconds, so a negative count is a very long wait
   // (-1 is 65,535 seconds), never no wait at all.
   unsigned count = static_cast<uint16_t>(n);
-  platform.clock->Sleep(static_cast<double>(count));
+  g_platform.clock->Sleep(static_cast<double>(count));
 }
 
 int64_t DiskFreeBytes(const std::string& drive) {
@@ -27,7 +28,7 @@ int64_t DiskFreeBytes(const std::string& drive) {
   }
   if (where.empty()) return -1;
   int64_t bytes = 0;
-  if (platform.files->FreeBytes(where, bytes) != 0) return -1;
+  if (g_platform.files->FreeBytes(where, bytes) != 0) return -1;
   return bytes;
 }
 
@@ -35,23 +36,23 @@ int FileCanOpen(const std::string& name) {
   if (name.empty()) return 0;
   std::string path = ResolveDosPath(name);
   if (path.empty()) return 0;
-  return platform.files->CanOpenForReading(path) ? -1 : 0;
+  return g_platform.files->CanOpenForReading(path) ? -1 : 0;
 }
 
 int FileMissing(const std::string& name) {
   if (name.empty()) return -1;
   std::string path = ResolveDosPath(name);
   if (path.empty()) return -1;
-  return platform.files->Exists(path) ? 0 : -1;
+  return g_platform.files->Exists(path) ? 0 : -1;
 }
 
 void SetExitCode(int code) {
-  kit.exit.exit_code = code & 0xFF;
+  g_exit.exit_code = code & 0xFF;
 }
 
 DosVersion GetDosVersion() {
   // The platform reports DOS 7.0 unless a test environment says otherwise (SPLBAY_DOS_VERSION).
-  auto v = platform.processes->Getenv("SPLBAY_DOS_VERSION");
+  auto v = g_platform.processes->Getenv("SPLBAY_DOS_VERSION");
   if (v && !v->empty()) {
     int major = 0, minor = 0;
     std::sscanf(v->c_str(), "%d.%d", &major, &minor);

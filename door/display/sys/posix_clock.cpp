@@ -58,13 +58,13 @@ class PosixClock : public Clock {
     nfds_t n = 0;
     if (wake_pipe[0] >= 0) fds[n++] = pollfd{wake_pipe[0], POLLIN, 0};
     if (caller_line) {
-      PosixWaitSource line = PosixLineWaitSource(platform.line);
+      PosixWaitSource line = PosixLineWaitSource(g_platform.line);
       if (line.ready) return;
       if (line.fd >= 0) fds[n++] = pollfd{line.fd, POLLIN | POLLRDHUP, 0};
       if (line.modem_lines && timeout_ms > kModemLineCheckMs) timeout_ms = kModemLineCheckMs;
     }
     if (keyboard) {
-      PosixWaitSource keys = PosixKeyboardWaitSource(platform.console);
+      PosixWaitSource keys = PosixKeyboardWaitSource(g_platform.console);
       if (keys.ready) return;
       if (keys.fd >= 0) fds[n++] = pollfd{keys.fd, POLLIN, 0};
     }

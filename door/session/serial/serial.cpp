@@ -5,26 +5,26 @@
 
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/error_codes.h"
+#include "door/display/sys/platform.h"
 #include "door/session/session_clock.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
 
 bool LineOpen() {
-  return platform.line != nullptr && platform.line->IsOpen();
+  return g_platform.line != nullptr && g_platform.line->IsOpen();
 }
 
 bool Gone() {
-  if (platform.processes != nullptr && platform.processes->TerminationRequested()) return true;
-  return LineOpen() && !platform.line->CarrierPresent();
+  if (g_platform.processes != nullptr && g_platform.processes->TerminationRequested()) return true;
+  return LineOpen() && !g_platform.line->CarrierPresent();
 }
 
 }  // namespace
 
 bool LineIsChannel() {
-  if (kit.line.fossil_mode == 1 || kit.line.comm_type == kCommTypeTelnet) return true;
-  return platform.line != nullptr && platform.line->IsNetwork();
+  if (g_line.fossil_mode == 1 || g_line.comm_type == kCommTypeTelnet) return true;
+  return g_platform.line != nullptr && g_platform.line->IsNetwork();
 }
 
 void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int32_t speed,
@@ -32,21 +32,21 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
   (void)data_bits;  // the line is always 8 bits, no parity
   (void)parity;
   (void)speed;  // speed 0: left as the BBS set it
-  kit.line.serial_lookahead = -1;
+  g_line.serial_lookahead = -1;
   // A channel the BBS hands over (its standard input/output, an inherited descriptor) is the
   // caller's line whatever port the drop file names, port 0 included.
-  const bool channel = fossil == 1 || kit.line.handle >= 0;
+  const bool channel = fossil == 1 || g_line.handle >= 0;
   if (port == 0 && !channel) return;
   LineSettings settings;
   settings.port = port;
   settings.fd_mode = fossil == 1;
   settings.flow_control = flow_control;
-  settings.handle = kit.line.handle;
-  settings.must_be_socket = kit.line.comm_type == kCommTypeTelnet;
-  int err = platform.line->Open(settings);
-  if (kit.line.handle >= 0 && err != 0) {
+  settings.handle = g_line.handle;
+  settings.must_be_socket = g_line.comm_type == kCommTypeTelnet;
+  int err = g_platform.line->Open(settings);
+  if (g_line.handle >= 0 && err != 0) {
     throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,
-                    "handle " + std::to_string(kit.line.handle) +
+                    "handle " + std::to_string(g_line.handle) +
                         (err == ENOTSOCK ? " is not a socket" : " is not open") + ": errno " +
                         std::to_string(err)};
   }
@@ -61,13 +61,13 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
 }
 
 void SerialClose() {
-  if (LineOpen()) platform.line->Close();
-  kit.line.serial_lookahead = -1;
+  if (LineOpen()) g_platform.line->Close();
+  g_line.serial_lookahead = -1;
 }
 
 void SerialFlush() {
-  kit.line.serial_lookahead = -1;
-  if (LineOpen()) platform.line->FlushInput();
+  g_line.serial_lookahead = -1;
+  if (LineOpen()) g_platform.line->FlushInput();
 }
 
 int SerialWaiting() {
@@ -76,15 +76,15 @@ int SerialWaiting() {
     RaiseCarrierLoss();
     return 0;
   }
-  if (kit.line.serial_lookahead < 0) kit.line.serial_lookahead = platform.line->ReadByte();
-  return kit.line.serial_lookahead >= 0 ? 1 : 0;
+  if (g_line.serial_lookahead < 0) g_line.serial_lookahead = g_platform.line->ReadByte();
+  return g_line.serial_lookahead >= 0 ? 1 : 0;
 }
 
 int SerialRead() {
   if (!LineOpen()) return 0;
-  int c = kit.line.serial_lookahead;
-  kit.line.serial_lookahead = -1;
-  if (c < 0) c = platform.line->ReadByte();
+  int c = g_line.serial_lookahead;
+  g_line.serial_lookahead = -1;
+  if (c < 0) c = g_platform.line->ReadByte();
   return c < 0 ? 0 : c;
 }
 
@@ -93,18 +93,18 @@ int SerialNoCarrier() {
 }
 
 void SerialDtr(int on) {
-  if (LineOpen()) platform.line->SetDtr(on != 0);
+  if (LineOpen()) g_platform.line->SetDtr(on != 0);
 }
 
 void SerialSend(std::string_view text) {
   if (!LineOpen()) return;
-  if (Gone() || !platform.line->Send(text)) RaiseCarrierLoss();
+  if (Gone() || !g_platform.line->Send(text)) RaiseCarrierLoss();
 }
 
 void RaiseCarrierLoss() {
-  kit.line.carrier_lost = true;
-  if (kit.line.carrier_armed) {
-    kit.line.carrier_armed = false;  // CarrierLost still talks to the line on its way out
+  g_line.carrier_lost = true;
+  if (g_line.carrier_armed) {
+    g_line.carrier_armed = false;  // CarrierLost still talks to the line on its way out
     CarrierLost();
   }
 }

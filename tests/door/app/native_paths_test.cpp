@@ -9,8 +9,10 @@
 #include <fstream>
 #include <string>
 
+#include "door/app/app_state.h"
 #include "door/app/door_settings.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/posix_platform.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
@@ -33,7 +35,7 @@ class NativePathsTest : public testing::DoorTest {
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     real_files_ = MakePosixFileSystem();
-    platform.files = real_files_.get();
+    g_platform.files = real_files_.get();
   }
   ~NativePathsTest() override { std::filesystem::current_path(old_cwd_); }
 
@@ -69,11 +71,11 @@ TEST_F(NativePathsTest, RestoreFolderFreeSpaceIsThatOfItsFileSystem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line9);
     WriteLocalConfig(c.line9);
-    app.settings = ReadLocalConfig();
-    EXPECT_EQ(app.settings.restore_dir, c.line9);
-    EXPECT_EQ(app.settings.restore_drive, c.drive);
+    g_app.settings = ReadLocalConfig();
+    EXPECT_EQ(g_app.settings.restore_dir, c.line9);
+    EXPECT_EQ(g_app.settings.restore_drive, c.drive);
     int64_t want = StatvfsFree(c.where);
-    int64_t got = DiskFreeBytes(app.settings.restore_drive);
+    int64_t got = DiskFreeBytes(g_app.settings.restore_drive);
     ASSERT_GT(want, 0);
     EXPECT_GT(got, 0);
     EXPECT_LT(std::llabs(got - want), kDrift) << got << " against statvfs " << want;
@@ -87,8 +89,8 @@ TEST_F(NativePathsTest, AFolderOnAnotherFileSystemGetsThatFileSystemsFigure) {
   int64_t shm_free = StatvfsFree(shm), here_free = StatvfsFree(dir_);
   if (std::llabs(shm_free - here_free) < 4 * kDrift) GTEST_SKIP() << "the two look alike";
   WriteLocalConfig(shm + "/");
-  app.settings = ReadLocalConfig();
-  EXPECT_LT(std::llabs(DiskFreeBytes(app.settings.restore_drive) - shm_free), kDrift);
+  g_app.settings = ReadLocalConfig();
+  EXPECT_LT(std::llabs(DiskFreeBytes(g_app.settings.restore_drive) - shm_free), kDrift);
 }
 
 TEST_F(NativePathsTest, MissingFoldersAndUnmappedDrivesHaveNoFreeSpace) {
@@ -97,12 +99,12 @@ TEST_F(NativePathsTest, MissingFoldersAndUnmappedDrivesHaveNoFreeSpace) {
        {dir_ + "/nowhere/", std::string("nowhere/"), std::string("Q:\\RESTORE\\")}) {
     SCOPED_TRACE(line9);
     WriteLocalConfig(line9);
-    app.settings = ReadLocalConfig();
-    EXPECT_EQ(DiskFreeBytes(app.settings.restore_drive), -1);
+    g_app.settings = ReadLocalConfig();
+    EXPECT_EQ(DiskFreeBytes(g_app.settings.restore_drive), -1);
   }
   WriteLocalConfig("");
-  app.settings = ReadLocalConfig();
-  EXPECT_EQ(app.settings.restore_drive, "");
+  g_app.settings = ReadLocalConfig();
+  EXPECT_EQ(g_app.settings.restore_drive, "");
   EXPECT_LT(std::llabs(DiskFreeBytes("") - StatvfsFree(dir_)), kDrift) << "the current folder";
 }
 

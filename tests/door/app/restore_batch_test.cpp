@@ -12,8 +12,10 @@
 #include <iterator>
 #include <string>
 
+#include "door/app/app_state.h"
 #include "door/app/door_settings.h"
 #include "door/session/configuration.h"
+#include "door/session/serial/serial.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scratch_folder.h"
@@ -122,13 +124,13 @@ TEST(EndsLinesWithLfAlone, TellsLinuxFromDosConfiguration) {
 class RestoreBatchFromState : public testing::DoorTest {};
 
 TEST_F(RestoreBatchFromState, SerialDeviceFollowsTheDoorsPortRule) {
-  app.settings.shell_batch = true;
-  app.settings.redirect_to_port = "Y";
-  app.port_digit = "2";
+  g_app.settings.shell_batch = true;
+  g_app.settings.redirect_to_port = "Y";
+  g_app.port_digit = "2";
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "/dev/ttyS1");
   processes.env["SPLBAY_COM2"] = "/dev/ttyUSB0";
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "/dev/ttyUSB0");
-  kit.line.fossil_mode = 1;
+  g_line.fossil_mode = 1;
   EXPECT_TRUE(CurrentRestoreBatch().caller_on_fd);
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "");
 }
@@ -138,10 +140,10 @@ TEST_F(RestoreBatchFromState, LocalConfigLineEndsChooseTheForm) {
     std::string cfg;
     for (int n = 1; n <= 18; ++n) cfg += "line " + std::to_string(n) + end;
     files.files["SPLBAY.CFG"] = cfg;
-    app.settings.shell_batch = false;
-    app.settings = ReadLocalConfig();
-    EXPECT_EQ(app.settings.shell_batch, std::string(end) == "\n");
-    EXPECT_EQ(app.settings.batch_lines[0], "line 13");
+    g_app.settings.shell_batch = false;
+    g_app.settings = ReadLocalConfig();
+    EXPECT_EQ(g_app.settings.shell_batch, std::string(end) == "\n");
+    EXPECT_EQ(g_app.settings.batch_lines[0], "line 13");
   }
 }
 

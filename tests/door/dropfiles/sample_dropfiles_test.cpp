@@ -25,9 +25,9 @@ class DropSamples : public DropFileTest {
   }
   // The drop file read the way start-up reads it: the reader its name calls for.
   void Read(const std::string& name) {
-    session = SessionRecord{};
-    session.drop_file_path = "C:\\" + name;
-    ReadDropFile(DropFormatOf(session.drop_file_path));
+    g_session = SessionRecord{};
+    g_session.drop_file_path = "C:\\" + name;
+    ReadDropFile(DropFormatOf(g_session.drop_file_path));
   }
 };
 
@@ -77,13 +77,13 @@ TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCallerAndWritesBackWhatTheB
     const std::string key = std::string("c/") + c.name;
     const std::string sample = files.files[key];
     Read(c.name);
-    EXPECT_EQ(session.drop_kind, c.kind) << c.name;
-    EXPECT_EQ(session.caller_name, "JOHN DOE") << c.name;
-    EXPECT_EQ(session.first_name, "JOHN") << c.name;
-    EXPECT_EQ(session.local_mode, 0) << c.name;
-    EXPECT_EQ(session.minutes_at_start, c.minutes) << c.name;
-    EXPECT_GT(session.security_level, 0) << c.name;
-    session.minutes_left = session.minutes_at_start;
+    EXPECT_EQ(g_session.drop_kind, c.kind) << c.name;
+    EXPECT_EQ(g_session.caller_name, "JOHN DOE") << c.name;
+    EXPECT_EQ(g_session.first_name, "JOHN") << c.name;
+    EXPECT_EQ(g_session.local_mode, 0) << c.name;
+    EXPECT_EQ(g_session.minutes_at_start, c.minutes) << c.name;
+    EXPECT_GT(g_session.security_level, 0) << c.name;
+    g_session.minutes_left = g_session.minutes_at_start;
     WriteDropFile();
     EXPECT_EQ(files.files[key], c.written(sample)) << c.name;
   }
@@ -91,12 +91,12 @@ TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCallerAndWritesBackWhatTheB
 
 TEST_F(DropSamples, UserinfoWithItsDoorSys) {
   Read("USERINFO.DAT");
-  EXPECT_EQ(session.drop_kind, 8);
-  EXPECT_EQ(session.caller_name, "JOHN DOE");
-  EXPECT_EQ(session.city, "DALLAS, TX");
-  EXPECT_EQ(session.local_mode, 0);
+  EXPECT_EQ(g_session.drop_kind, 8);
+  EXPECT_EQ(g_session.caller_name, "JOHN DOE");
+  EXPECT_EQ(g_session.city, "DALLAS, TX");
+  EXPECT_EQ(g_session.local_mode, 0);
   std::string before = files.files["c/USERINFO.DAT"];
-  session.minutes_left = session.minutes_at_start;
+  g_session.minutes_left = g_session.minutes_at_start;
   WriteDropFile();
   EXPECT_EQ(files.files["c/USERINFO.DAT"], before) << "nothing changed, nothing moves";
 }
@@ -105,11 +105,11 @@ TEST_F(DropSamples, PcboardSampleKeepsEveryByteWhenNothingChanged) {
   std::string pcboard = files.files["c/PCBOARD.SYS"];
   std::string users = files.files["c/USERS"];
   Read("PCBOARD.SYS");
-  EXPECT_EQ(drop_records.users_file_path, "C:\\USERS");
-  EXPECT_EQ(session.city, "DALLAS, TX");
-  EXPECT_EQ(session.com_port, 1);
-  session.minutes_left = session.minutes_at_start;
-  session.minutes_used = 5;
+  EXPECT_EQ(g_drop_records.users_file_path, "C:\\USERS");
+  EXPECT_EQ(g_session.city, "DALLAS, TX");
+  EXPECT_EQ(g_session.com_port, 1);
+  g_session.minutes_left = g_session.minutes_at_start;
+  g_session.minutes_used = 5;
   WriteDropFile();
   EXPECT_EQ(files.files["c/PCBOARD.SYS"], pcboard);
   EXPECT_EQ(files.files["c/USERS"], users);

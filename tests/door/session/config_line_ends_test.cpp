@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "door/app/app_state.h"
 #include "door/app/door_settings.h"
+#include "door/session/get_input.h"
 #include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
@@ -32,13 +34,13 @@ TEST_F(ConfigLineEnds, RemoteSessionConfigurationChoosesTheBatchForm) {
     ResetState();
     files.files["DOOR.SYS"] = JoinLines(door_sys, "\r\n");
     files.files["door.cfg"] = JoinLines(cfg, end);
-    kit.start.command_line = "door.cfg";
-    kit.input.idle_limit = 240;
+    g_start.command_line = "door.cfg";
+    g_input.idle_limit = 240;
     clock.Set(12, 30, 0);
-    app.settings = ReadDoorSettings(StartDoor());
-    EXPECT_EQ(app.settings.shell_batch, end == "\n");
-    EXPECT_EQ(app.settings.restore_dir, "/srv/restore/");
-    EXPECT_EQ(app.settings.batch_lines[3], "rm -f LOCKED");
+    g_app.settings = ReadDoorSettings(StartDoor());
+    EXPECT_EQ(g_app.settings.shell_batch, end == "\n");
+    EXPECT_EQ(g_app.settings.restore_dir, "/srv/restore/");
+    EXPECT_EQ(g_app.settings.batch_lines[3], "rm -f LOCKED");
   }
 }
 

@@ -4,8 +4,10 @@
 
 #include <stdexcept>
 
+#include "door/display/display_text.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
+#include "door/dropfiles/session_record.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -19,10 +21,10 @@ class GetInputTest : public DoorTest {
   GetInputTest() {
     RemoteSession();
     clock.Set(12, 0, 1);
-    session.door_start_minute = 12 * 60;
-    session.logon_minute = 12 * 60;
-    output.screen_row = 10;
-    output.screen_col = 1;
+    g_session.door_start_minute = 12 * 60;
+    g_session.logon_minute = 12 * 60;
+    g_output.screen_row = 10;
+    g_output.screen_col = 1;
   }
   // A typed line of up to `max` characters, echoed in 14 on 0.
   std::string Line(int max, int return_at_max = 0) {
@@ -108,8 +110,8 @@ TEST_F(GetInputTest, BackspaceEditsBothScreens) {
 }
 
 TEST_F(GetInputTest, BackspaceWithLocalDisplayOffStillMovesTheCaller) {
-  session.screen_display = 0;
-  output.screen_col = 5;
+  g_session.screen_display = 0;
+  g_output.screen_col = 5;
   line.Type("ab\bc\r");
   EXPECT_EQ(Line(0), "ac");
   // "c" is echoed where "b" was: column 6, not 7
@@ -123,8 +125,8 @@ TEST_F(GetInputTest, WordWrapKeepsBlanksAndBackspaceBringsTheLineBack) {
   // the wrapped word was written again at the start of the next line
   EXPECT_NE(line.sent.find("\x1b[11;1f\x1b[1;33;40mwo"), std::string::npos);
 
-  output.screen_row = 5;
-  output.screen_col = 1;
+  g_output.screen_row = 5;
+  g_output.screen_col = 1;
   // The third backspace empties the moved word and brings the first line back with its blank.
   line.Type(first + " hello wor" + std::string(3, '\b') + "X\r");
   EXPECT_EQ(Line(0), first + " hello X");
@@ -216,23 +218,23 @@ TEST_F(GetInputTest, ScriptedConsoleTakesBytesAsTheyAre) {
 }
 
 TEST_F(GetInputTest, PressEnterClearsRow23AndPutsTheCounterBack) {
-  session.local_mode = 1;
-  output.screen_row = 7;
-  output.screen_col = 12;
+  g_session.local_mode = 1;
+  g_output.screen_row = 7;
+  g_output.screen_col = 12;
   console.Type("\r");
   PressEnter();
-  EXPECT_EQ(output.screen_row, 7);
-  EXPECT_EQ(output.screen_col, 12);
+  EXPECT_EQ(g_output.screen_row, 7);
+  EXPECT_EQ(g_output.screen_col, 12);
   EXPECT_EQ(LocalRowText(23), std::string(80, ' '));
   // The pause's own missing line end does not carry over to the next answer.
   console.Type("ab\r");
   EXPECT_EQ(GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1).text, "ab");
-  EXPECT_EQ(output.screen_row, 8);
+  EXPECT_EQ(g_output.screen_row, 8);
 }
 
 TEST_F(GetInputTest, PressEnterWithoutAnsi) {
-  session.ansi = 0;
-  output.screen_row = 5;
+  g_session.ansi = 0;
+  g_output.screen_row = 5;
   line.Type("\r");
   PressEnter();
   EXPECT_NE(line.sent.find(std::string(27, ' ') + " Press (ENTER) to Continue \r\n"),

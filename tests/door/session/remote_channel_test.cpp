@@ -9,8 +9,10 @@
 
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/text_lines.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
+#include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
@@ -50,9 +52,9 @@ class RemoteChannelTest : public DoorTest {
     files.files["door.cfg"] = Config("DOOR.SYS");
   }
   void Start(const std::string& command_line) {
-    kit.start.command_line = command_line;
-    kit.input.idle_limit = 240;
-    kit.start.door_title = "Spool Bay 4.3-CMS";
+    g_start.command_line = command_line;
+    g_input.idle_limit = 240;
+    g_start.door_title = "Spool Bay 4.3-CMS";
     StartDoor();
   }
   // Runs `body` to the program's end; its exit code, or -1 when it returned.
@@ -91,15 +93,15 @@ TEST_F(RemoteChannelTest, SwitchesNameTheHandleAndTheDropFile) {
     files.files[c.drop_written] = c.drop_text;
     line.opens = 0;
     Start(c.command_line);
-    EXPECT_EQ(session.drop_file_path.substr(session.drop_file_path.size() - 4),
+    EXPECT_EQ(g_session.drop_file_path.substr(g_session.drop_file_path.size() - 4),
               std::string(c.drop_written).substr(std::string(c.drop_written).size() - 4))
         << c.command_line;
-    EXPECT_EQ(session.local_mode, 0) << c.command_line << ": a channel is always remote";
+    EXPECT_EQ(g_session.local_mode, 0) << c.command_line << ": a channel is always remote";
     EXPECT_EQ(line.opens, 1) << c.command_line;
     EXPECT_EQ(line.last_settings.handle, c.handle) << c.command_line;
     EXPECT_EQ(line.last_settings.must_be_socket, c.must_be_socket) << c.command_line;
     EXPECT_EQ(line.last_settings.fd_mode, c.fd_mode) << c.command_line;
-    EXPECT_TRUE(kit.line.carrier_armed) << c.command_line;
+    EXPECT_TRUE(g_line.carrier_armed) << c.command_line;
     files.files.erase(c.drop_written);
   }
 }
@@ -107,16 +109,16 @@ TEST_F(RemoteChannelTest, SwitchesNameTheHandleAndTheDropFile) {
 TEST_F(RemoteChannelTest, PortOfTheDropFileStaysForTheWriteBack) {
   files.files["DOOR.SYS"] = DoorSysOnPort("COM0:");
   Start("door.cfg FD");
-  EXPECT_EQ(session.local_mode, 0);
-  EXPECT_EQ(session.com_port_text, "COM0:");
-  EXPECT_EQ(session.baud_text, "LOCAL");
+  EXPECT_EQ(g_session.local_mode, 0);
+  EXPECT_EQ(g_session.com_port_text, "COM0:");
+  EXPECT_EQ(g_session.baud_text, "LOCAL");
 }
 
 TEST_F(RemoteChannelTest, Door32LocalCommTypeIsALocalSession) {
   files.files["door.cfg"] = Config("DOOR32.SYS");
   files.files["DOOR32.SYS"] = Door32("0", "0");
   Start("door.cfg");
-  EXPECT_EQ(session.local_mode, 1);
+  EXPECT_EQ(g_session.local_mode, 1);
   EXPECT_EQ(line.opens, 0);
 }
 
@@ -143,8 +145,8 @@ TEST_F(RemoteChannelTest, HandleSwitchWithoutANumberIsARunTimeError) {
 TEST_F(RemoteChannelTest, GoodbyeOnAChannelOnlyClosesIt) {
   RemoteSession();
   line.network = true;
-  session.drop_kind = kDropDoor32Sys;
-  session.minutes_used = 7;
+  g_session.drop_kind = kDropDoor32Sys;
+  g_session.minutes_used = 7;
   EXPECT_EQ(EndOf([] { ExitDoor(kExitHangUp); }), 62);
   EXPECT_NE(line.sent.find("Thanks for calling, JOHN!"), std::string::npos);
   EXPECT_EQ(line.sent.find("ATH1"), std::string::npos);
@@ -157,9 +159,9 @@ TEST_F(RemoteChannelTest, GoodbyeOnAChannelOnlyClosesIt) {
 class NoticeTest : public RemoteChannelTest {
  protected:
   double SecondsToNotice(double at, const std::function<void()>& event) {
-    session.drop_kind = kDropDoor32Sys;  // nothing to write back, so no pause on the way out
+    g_session.drop_kind = kDropDoor32Sys;  // nothing to write back, so no pause on the way out
     LocalTime now = clock.Now();
-    session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
+    g_session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
     bool fired = false;
     at += clock.Monotonic();
     clock.on_advance = [&](double t) {

@@ -4,6 +4,7 @@
 
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/text_lines.h"
+#include "door/session/exit_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -63,9 +64,9 @@ TEST_F(HelpersTest, DecimalNumbers) {
 TEST_F(HelpersTest, ExitCodeLastWinsLowEightBits) {
   SetExitCode(62);
   SetExitCode(255);
-  EXPECT_EQ(kit.exit.exit_code, 255);
+  EXPECT_EQ(g_exit.exit_code, 255);
   SetExitCode(300);
-  EXPECT_EQ(kit.exit.exit_code, 44);
+  EXPECT_EQ(g_exit.exit_code, 44);
 }
 
 TEST_F(HelpersTest, DelayUsesTheClock) {
