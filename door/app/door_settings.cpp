@@ -58,7 +58,7 @@ DoorSettings ReadLocalConfig() {
     ShowNotice("   %} SPLBAY.CFG Does not Exists, /LOCAL Option Needs this CFG, }     ", kRule67,
                12);
     PressEnter();
-    ExitDoor("Y");
+    ExitDoor(ExitMode::kGoodbye);
   }
   DoorSettings s = ReadDoorSettings(ReadConfiguration(ResolveDosPath("SPLBAY.CFG"), "SPLBAY.CFG",
                                                       "SPLBAY.CFG", kLocDoorSettings));

@@ -88,7 +88,7 @@ void RunDoor() {
                12);
     DelaySeconds(5);
     SetExitCode(kExitLeftDoor);
-    ExitDoor("Y");
+    ExitDoor(ExitMode::kGoodbye);
   }
   SetUpByteAllowance();
   g_app.colour_suffix = g_session.colour ? "G" : "";
@@ -120,11 +120,11 @@ void MainMenu() {
     } else if (answer == "G") {
       ClearScreen(kBlack);
       SetExitCode(kExitLeftDoor);
-      ExitDoor("G");
+      ExitDoor(ExitMode::kHangUp);
     } else if (answer == "Q") {
       ClearScreen(kBlack);
       SetExitCode(kExitLeftDoor);
-      ExitDoor("Y");
+      ExitDoor(ExitMode::kGoodbye);
     } else {
       InvalidEntry();
     }
@@ -136,7 +136,7 @@ std::string NormaliseAnswer(const InputResult& input) {
     ClearScreen(kBlack);
     ShowCentredLine("Keyboard timeout after 4.0 minutes...", kYellow, 11);
     SetExitCode(kExitLeftDoor);
-    ExitDoor("Y");
+    ExitDoor(ExitMode::kGoodbye);
   }
   return UpperCase(Trim(input.text));
 }

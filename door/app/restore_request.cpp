@@ -259,7 +259,7 @@ void RequestRestore() {
   SetExitCode(kExitRestoreRequested);
   ShowRequestLocally();
   if (ended) throw ProgramEnd{g_exit.exit_code};
-  ExitDoor(kExitSilent);
+  ExitDoor(ExitMode::kSilent);
 }
 
 }  // namespace splbay

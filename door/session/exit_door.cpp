@@ -73,8 +73,7 @@ void EndTheCall() {
 
 }  // namespace
 
-void ExitDoor(const std::string& mode_in) {
-  std::string mode = UpperCase(mode_in);
+void ExitDoor(ExitMode mode) {
   if (g_exit.exit_in_progress) {
     // The carrier dropped while the session was already ending: the drop file has been written.
     g_line.carrier_armed = false;
@@ -85,8 +84,8 @@ void ExitDoor(const std::string& mode_in) {
   if (g_start.local_start) {
     LocalWrite("\r\nReturning you to DOS", true);
   } else {
-    if (mode == kExitGoodbye) ShowGoodbye();
-    if (mode == kExitHangUp) g_session.logoff_requested = 1;
+    if (mode == ExitMode::kGoodbye) ShowGoodbye();
+    if (mode == ExitMode::kHangUp) g_session.logoff_requested = 1;
     WriteDropFile();
   }
   if (g_session.logoff_requested == 1) EndTheCall();

@@ -72,7 +72,7 @@ void CheckSessionTime(int32_t& last_activity) {
     DisplayText("Keyboard timeout after" + IdleLimitText(g_input.idle_limit) + " minutes . . .", 12,
                 0, 0, 1, 0, 0, 1, 1, 0, 0);
     DelaySeconds(3);
-    ExitDoor(kExitGoodbye);
+    ExitDoor(ExitMode::kGoodbye);
   }
 
   // Checked against the minutes the last accounting left; one minute left is already too few
@@ -80,7 +80,7 @@ void CheckSessionTime(int32_t& last_activity) {
   if (g_session.minutes_left < 2) {
     SendNewLines(1);
     DisplayText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-    ExitDoor(kExitGoodbye);
+    ExitDoor(ExitMode::kGoodbye);
   }
 
   LocalGotoXY(std::clamp<int>(g_output.screen_row, 1, 23),
@@ -126,7 +126,7 @@ void CarrierLost() {
     LocalWrite(g_start.board_name);
     LocalWrite("\r\n");
   }
-  ExitDoor(kExitSilent);
+  ExitDoor(ExitMode::kSilent);
 }
 
 }  // namespace splbay

@@ -182,7 +182,7 @@ void RefuseOldDos() {
   LocalLine("This program requires the use of DOS 3.x and above!!");
   LocalBeep();
   DelaySeconds(3);
-  ExitDoor(kExitSilent);
+  ExitDoor(ExitMode::kSilent);
 }
 
 [[noreturn]] void RefuseMissingConfigPath() {
@@ -269,7 +269,7 @@ void OpenCallerPort() {
       ClearScreen(0);
       DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
       DelaySeconds(5);
-      ExitDoor(kExitGoodbye);
+      ExitDoor(ExitMode::kGoodbye);
     }
   } else {
     int16_t no_irq = 0;

@@ -126,7 +126,7 @@ SysopKeyEffect HandleSysopKey(int key_code) {
       ShowKeyHelp();
       break;
     case kKeyF8:
-      ExitDoor(kExitGoodbye);
+      ExitDoor(ExitMode::kGoodbye);
     case kKeyF9:
       ToggleLocalDisplay();
       break;

@@ -32,11 +32,11 @@ int64_t DiskFreeBytes(const std::string& drive) {
   return bytes;
 }
 
-int FileCanOpen(const std::string& name) {
-  if (name.empty()) return 0;
+bool FileCanOpen(const std::string& name) {
+  if (name.empty()) return false;
   std::string path = ResolveDosPath(name);
-  if (path.empty()) return 0;
-  return g_platform.files->CanOpenForReading(path) ? -1 : 0;
+  if (path.empty()) return false;
+  return g_platform.files->CanOpenForReading(path);
 }
 
 int FileMissing(const std::string& name) {

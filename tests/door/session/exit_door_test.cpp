@@ -26,7 +26,7 @@ class ExitDoorTest : public DoorTest {
     g_session.drop_file_path = "DOOR.SYS";
     g_session.minutes_used = 7;
   }
-  int Exit(const std::string& mode) {
+  int Exit(ExitMode mode) {
     try {
       ExitDoor(mode);
     } catch (const ProgramEnd& end) {
@@ -39,7 +39,7 @@ class ExitDoorTest : public DoorTest {
 
 TEST_F(ExitDoorTest, BackToTheBbsWithGoodbyeTexts) {
   g_exit.exit_code = 254;
-  EXPECT_EQ(Exit("y"), 254);
+  EXPECT_EQ(Exit(ExitMode::kGoodbye), 254);
   EXPECT_NE(
       line.sent.find("\x1b[1;33;40mThank you for using \x1b[0m\x1b[1;31;40mSpool Bay 4.3-CMS"),
       std::string::npos);
@@ -51,7 +51,7 @@ TEST_F(ExitDoorTest, BackToTheBbsWithGoodbyeTexts) {
 
 TEST_F(ExitDoorTest, PlainCallerGetsTextsCentredByHand) {
   g_session.ansi = 0;
-  Exit("Y");
+  Exit(ExitMode::kGoodbye);
   // "Thank YOU FOR USING Spool Bay 4.3-CMS" is 37 long: (80 - 37) / 2 = 21.5 -> 22 (to even)
   EXPECT_NE(line.sent.find("\r\n" + std::string(22, ' ') + "Thank you for using Spool Bay"),
             std::string::npos);
@@ -63,7 +63,7 @@ TEST_F(ExitDoorTest, PlainCallerGetsTextsCentredByHand) {
 TEST_F(ExitDoorTest, MarginRoundsHalvesToEven) {
   g_session.ansi = 0;
   g_start.door_title = "THIRTEEN CHAR";  // 33-character reference text: 47 / 2 = 23.5 -> 24
-  Exit("Y");
+  Exit(ExitMode::kGoodbye);
   EXPECT_NE(line.sent.find(std::string(24, ' ') + "Thank you for using THIRTEEN CHAR"),
             std::string::npos);
 }
@@ -83,7 +83,7 @@ TEST_F(ExitDoorTest, GoodbyeHangsUpAndSetsTheCodeByKind) {
     g_exit.exit_code = 254;
     // The writers of the other kinds need their files; only the exit path matters here.
     try {
-      ExitDoor("g");
+      ExitDoor(ExitMode::kHangUp);
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.exit_code, c.code) << c.kind;
     } catch (const DoorError&) {
@@ -101,7 +101,7 @@ TEST_F(ExitDoorTest, GoodbyeHangsUpAndSetsTheCodeByKind) {
 
 TEST_F(ExitDoorTest, SilentReturnKeepsTheCode) {
   g_exit.exit_code = 255;
-  EXPECT_EQ(Exit("N"), 255);
+  EXPECT_EQ(Exit(ExitMode::kSilent), 255);
   EXPECT_EQ(line.sent, "");
   EXPECT_EQ(clock.slept, 0);
 }
@@ -109,7 +109,7 @@ TEST_F(ExitDoorTest, SilentReturnKeepsTheCode) {
 TEST_F(ExitDoorTest, LocalStartOnlySaysReturning) {
   ResetState();
   LocalSession();
-  EXPECT_EQ(Exit("G"), 0);
+  EXPECT_EQ(Exit(ExitMode::kHangUp), 0);
   EXPECT_NE(console.output.find("Returning you to DOS"), std::string::npos);
   EXPECT_EQ(console.output.find("Thanks for calling"), std::string::npos);
   EXPECT_EQ(files.files.size(), 0u);
@@ -118,7 +118,7 @@ TEST_F(ExitDoorTest, LocalStartOnlySaysReturning) {
 TEST_F(ExitDoorTest, DropFileSaysLocalNoHangUp) {
   g_session.local_mode = 1;
   g_line.port_opened = false;
-  EXPECT_EQ(Exit("G"), 62);
+  EXPECT_EQ(Exit(ExitMode::kHangUp), 62);
   EXPECT_NE(console.output.find("Thanks for calling, JOHN!"), std::string::npos);
   EXPECT_EQ(line.dtr_log.size(), 0u);
   EXPECT_EQ(clock.slept, 0);
@@ -127,7 +127,7 @@ TEST_F(ExitDoorTest, DropFileSaysLocalNoHangUp) {
 
 TEST_F(ExitDoorTest, NoReaderRanShowsTheWriteError) {
   g_session.drop_kind = 0;
-  EXPECT_EQ(Exit("N"), 0);
+  EXPECT_EQ(Exit(ExitMode::kSilent), 0);
   EXPECT_NE(LocalRowText(20).find("Error writing System File!!"), std::string::npos);
   EXPECT_EQ(clock.slept, 4);
 }
@@ -136,7 +136,7 @@ TEST_F(ExitDoorTest, CarrierLostDuringTheGoodbyeEndsWithoutWritingTwice) {
   line.on_send = [&](std::string_view sent) {
     if (sent.find("Minutes Used") != std::string_view::npos) line.carrier = false;
   };
-  Exit("G");
+  Exit(ExitMode::kHangUp);
   EXPECT_EQ(line.sent.find("ATH1"), std::string::npos);
   EXPECT_EQ(line.closes, 1);
 }

@@ -147,7 +147,7 @@ TEST_F(RemoteChannelTest, GoodbyeOnAChannelOnlyClosesIt) {
   line.network = true;
   g_session.drop_kind = kDropDoor32Sys;
   g_session.minutes_used = 7;
-  EXPECT_EQ(EndOf([] { ExitDoor(kExitHangUp); }), 62);
+  EXPECT_EQ(EndOf([] { ExitDoor(ExitMode::kHangUp); }), 62);
   EXPECT_NE(line.sent.find("Thanks for calling, JOHN!"), std::string::npos);
   EXPECT_EQ(line.sent.find("ATH1"), std::string::npos);
   EXPECT_EQ(line.dtr_log, std::vector<bool>{false}) << "dropping a connection's DTR closes it";

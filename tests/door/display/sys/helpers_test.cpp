@@ -91,9 +91,9 @@ TEST_F(HelpersTest, FileTests) {
   EXPECT_EQ(FileMissing("dir\\file.txt"), 0);
   EXPECT_EQ(FileMissing("DIR"), 0);  // directories count as present
   EXPECT_EQ(FileMissing("dir\\none.txt"), -1);
-  EXPECT_EQ(FileCanOpen(""), 0);
-  EXPECT_EQ(FileCanOpen("DIR/FILE.TXT"), -1);
-  EXPECT_EQ(FileCanOpen("dir/locked.txt"), 0);
+  EXPECT_FALSE(FileCanOpen(""));
+  EXPECT_TRUE(FileCanOpen("DIR/FILE.TXT"));
+  EXPECT_FALSE(FileCanOpen("dir/locked.txt"));
 }
 
 TEST_F(HelpersTest, DiskFreeBytesIs64BitAndMinusOneOnError) {
