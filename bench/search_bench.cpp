@@ -13,10 +13,11 @@
 #include <optional>
 #include <string>
 
+#include "door/app/app_state.h"
 #include "door/app/catalogue.h"
 #include "door/app/file_search.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/posix_platform.h"
-#include "door/state.h"
 
 namespace {
 
@@ -65,10 +66,10 @@ int Generate(const std::string& path, long volumes, long per_volume) {
 int Search(const std::string& dir, const std::string& text, int repeats) {
   auto files = splbay::MakePosixFileSystem();
   BenchProcesses processes;
-  splbay::platform.files = files.get();
-  splbay::platform.processes = &processes;
-  splbay::app.settings.data_dir = dir + "/";
-  splbay::app.settings.locked_volumes = "9 99 999";
+  splbay::g_platform.files = files.get();
+  splbay::g_platform.processes = &processes;
+  splbay::g_app.settings.data_dir = dir + "/";
+  splbay::g_app.settings.locked_volumes = "9 99 999";
   double best = 1e9;
   long hits = 0;
   for (int r = 0; r < repeats; ++r) {

@@ -17,6 +17,10 @@ constexpr int kOutOfMemory = 7;
 
 constexpr const char* kFallbackInterpreter = "/bin/sh";
 
+// The DOS error number closest to what the system reported. A refused access
+// is 75 here where the door says 70 (door/display/sys/door_error.cpp): SHELL
+// shares no code with the door, and its default messages have a row for 75
+// but none for 70.
 int ErrorNumberOf(int system_error) {
   switch (system_error) {
     case ENOENT:

@@ -13,7 +13,6 @@ struct AppState {
   std::string port_digit;     // "1" for COM1, "0" for a local caller, empty in /LOCAL start-up
   std::string prompt_word;    // "Enter Volume # to ", "Enter File Name to " or empty
   std::string colour_suffix;  // "G" when the caller has colour
-  std::string minutes_text;
   int64_t bytes_allowed = 0;
   bool bytes_allowed_known = false;
 
@@ -27,5 +26,8 @@ struct AppState {
   int64_t volume_size = 0;
   int64_t free_bytes = 0;
 };
+
+// Program-wide: one session per process.
+extern AppState g_app;
 
 }  // namespace splbay

@@ -4,11 +4,12 @@
 #include <cstdlib>
 #include <limits>
 
+#include "door/app/app_state.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
-#include "door/state.h"
+#include "door/display/sys/platform.h"
 
 namespace splbay {
 namespace {
@@ -67,14 +68,14 @@ std::string ColumnsFrom(const std::string& line, int first) {
 }
 
 std::string CataloguePath() {
-  return ResolveDosPath(app.settings.data_dir + "TAPELIST.LST");
+  return ResolveDosPath(g_app.settings.data_dir + "TAPELIST.LST");
 }
 
 void OpenCatalogue(CatalogueScan& scan, int location) {
   int err = 0;
-  scan.source = platform.files->OpenLines(CataloguePath(), err);
+  scan.source = g_platform.files->OpenLines(CataloguePath(), err);
   if (!scan.source) {
-    throw FileError(err, location, app.settings.data_dir + "TAPELIST.LST");
+    throw FileError(err, location, g_app.settings.data_dir + "TAPELIST.LST");
   }
   scan.line.clear();
   scan.skipped.clear();

@@ -3,22 +3,19 @@
 #include <vector>
 
 #include "door/app/main_menu.h"
-#include "door/app/restore_batch.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
-#include "door/session/start_door.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
 
 // lines[0] is configuration line 6 (the restore mode) through lines[12], line 18.
-void FillSettings(const std::vector<std::string>& lines) {
-  DoorSettings& s = app.settings;
+DoorSettings SettingsFrom(const std::vector<std::string>& lines) {
+  DoorSettings s;
   s.restore_mode = UpperCase(Trim(lines[0]));
   s.redirect_to_port = Trim(lines[1]);
   s.user_bytes = Trim(lines[2]);
@@ -30,6 +27,7 @@ void FillSettings(const std::vector<std::string>& lines) {
   s.highest_volume = static_cast<float>(ReadDecimalNumber(lines[5]));
   s.locked_volumes = Trim(lines[6]);
   for (size_t i = 0; i < s.batch_lines.size(); ++i) s.batch_lines[i] = lines[7 + i];
+  return s;
 }
 
 // A configuration that ends early says which line it lacks: a file written without the unused
@@ -43,42 +41,29 @@ DoorError MissingLine(const std::string& file, int line, int last, int unused) {
 
 }  // namespace
 
-void ReadDoorSettings() {
-  if (!kit.start.config_file)
-    throw DoorError{kErrBadFileNumber, kLocDoorSettings, "no configuration file open"};
-  std::vector<std::string> lines;
+DoorSettings ReadDoorSettings(const Configuration& config) {
   // Line 5 (7 after the two GTUSER.BBS lines) belongs to nobody; the door's lines follow it.
-  const int first = kit.start.config_lines_read + 1;
-  for (int i = 0; i < 14; ++i) {
-    std::string line;
-    if (!kit.start.config_file->NextLine(line))
-      throw MissingLine("configuration file", first + i, first + 13, first);
-    ++kit.start.config_lines_read;
-    if (i > 0) lines.push_back(line);
-  }
-  CloseConfigFile();
-  FillSettings(lines);
+  const int first = config.kit_lines + 1;
+  const int last = first + 13;
+  const int present = static_cast<int>(config.lines.size());
+  if (present < last) throw MissingLine(config.name, present + 1, last, first);
+  DoorSettings s = SettingsFrom(
+      std::vector<std::string>(config.lines.begin() + first, config.lines.begin() + last));
+  s.shell_batch = config.lf_alone;
+  return s;
 }
 
-void ReadLocalConfig() {
+DoorSettings ReadLocalConfig() {
   if (FileMissing("SPLBAY.CFG")) {
     ShowNotice("   %} SPLBAY.CFG Does not Exists, /LOCAL Option Needs this CFG, }     ", kRule67,
                12);
     PressEnter();
-    ExitDoor("Y");
+    ExitDoor(ExitMode::kGoodbye);
   }
-  int err = 0;
-  std::unique_ptr<LineSource> file = platform.files->OpenLines(ResolveDosPath("SPLBAY.CFG"), err);
-  if (!file) throw FileError(err, kLocDoorSettings, "SPLBAY.CFG");
-  std::vector<std::string> lines;
-  std::string line;
-  for (int n = 1; n <= 18; ++n) {
-    if (!file->NextLine(line)) throw MissingLine("SPLBAY.CFG", n, 18, 5);
-    if (n >= 6) lines.push_back(line);
-  }
-  FillSettings(lines);
-  app.settings.shell_batch = ConfigWantsShellBatch(ResolveDosPath("SPLBAY.CFG"));
-  app.settings.redirect_to_port = "N";
+  DoorSettings s = ReadDoorSettings(ReadConfiguration(ResolveDosPath("SPLBAY.CFG"), "SPLBAY.CFG",
+                                                      "SPLBAY.CFG", kLocDoorSettings));
+  s.redirect_to_port = "N";
+  return s;
 }
 
 }  // namespace splbay

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "door/session/configuration.h"
+
 namespace splbay {
 
 struct DoorSettings {
@@ -14,15 +16,17 @@ struct DoorSettings {
   std::string restore_drive;     // drive letter of restore_dir, or the folder itself when native
   std::string data_dir;          // catalogue and screen files; empty = current directory
   float highest_volume = 0;
-  std::string locked_volumes;               // blank-separated volume numbers closed to callers
+  std::string locked_volumes;              // blank-separated volume numbers closed to callers
   std::array<std::string, 6> batch_lines;  // lines of RESTORE.BAT, blanks kept
   // The configuration's lines end in LF alone: RESTORE.BAT is written for /bin/sh.
   bool shell_batch = false;
 };
 
-// Reads the door's lines from the configuration file that StartDoor left open, then closes it.
-void ReadDoorSettings();
-// "/LOCAL" start-up: reads SPLBAY.CFG from the current directory.
-void ReadLocalConfig();
+// The door's lines of the configuration: the one after the session kit's lines is read past,
+// the 13 after it are the door's settings and RESTORE.BAT's lines. A file that ends early is
+// error 62 naming the line it lacks.
+DoorSettings ReadDoorSettings(const Configuration& config);
+// "/LOCAL" start-up: the settings from SPLBAY.CFG in the current directory.
+DoorSettings ReadLocalConfig();
 
 }  // namespace splbay

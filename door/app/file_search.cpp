@@ -2,28 +2,28 @@
 
 #include <string_view>
 
+#include "door/app/app_state.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
 #include "door/app/volume_browser.h"
 #include "door/display/display_text.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/text_shapes.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
 
 constexpr int kHitsPerPage = 22;
 
-void AskAfterHits() {
+std::string AskAfterHits() {
   ShowPrompt("(@<ENTER>@ continue, @<S>@ Stop, @<R>@ Restore) ", kBrightRed);
   CursorToRow(22);
-  GetKey();
+  return GetKey();
 }
 
 // The caller types the volume or the file afresh; nothing from the hits is carried over.
 void LeadOnToRestore() {
-  if (app.settings.restore_mode == "V") {
+  if (g_app.settings.restore_mode == "V") {
     VolumePrompt();
   } else {
     RestorePrompt();
@@ -42,8 +42,8 @@ std::string ResultLine(const std::string& line, const std::string& volume_text) 
 // and each line handed out is tested below all the same.
 bool NextLineThatMatters(CatalogueScan& scan, const std::string& search_text) {
   if (!scan.source) return false;
-  if (search_text.empty() && !app.locked) return scan.source->NextLine(scan.line);
-  std::string_view needle = app.locked ? std::string_view() : std::string_view(search_text);
+  if (search_text.empty() && !g_app.locked) return scan.source->NextLine(scan.line);
+  std::string_view needle = g_app.locked ? std::string_view() : std::string_view(search_text);
   return scan.source->NextLineLike(scan.line, needle, 12, kVolumeHeaderMark);
 }
 
@@ -51,23 +51,22 @@ bool NextSearchHit(CatalogueScan& scan, const std::string& search_text) {
   while (NextLineThatMatters(scan, search_text)) {
     if (IsVolumeHeader(scan.line)) {
       SkipCatalogueLine(scan);
-      app.volume_text = VolumeNumberOf(scan.line);
+      g_app.volume_text = VolumeNumberOf(scan.line);
       IsVolumeLockedOut();
     }
-    if (app.locked) continue;
+    if (g_app.locked) continue;
     std::string_view name(scan.line);
     if (name.substr(0, 12).find(search_text) != std::string_view::npos) return true;
   }
-  app.locked = false;
+  g_app.locked = false;
   return false;
 }
 
 void LocateFiles() {
   ClearToEol(kPromptRow, 1, kBlack);
   ShowPrompt("(Enter file name or parts of to locate, ~<ENTER>~ to Quit) ", kYellow);
-  GetAnswer(12);
-  if (kit.input.input_text.empty()) return;
-  const std::string search_text = kit.input.input_text;
+  const std::string search_text = GetAnswer(12);
+  if (search_text.empty()) return;
 
   CatalogueScan scan;
   OpenCatalogue(scan, kLocLocateFiles);
@@ -76,14 +75,14 @@ void LocateFiles() {
   while (NextSearchHit(scan, search_text)) {
     hits_found = true;
     hit_count += 1;
-    ShowLine(ResultLine(scan.line, app.volume_text), kYellow);
+    ShowLine(ResultLine(scan.line, g_app.volume_text), kYellow);
     if (hit_count == kHitsPerPage) {
       hit_count = 0;
-      AskAfterHits();
-      if (kit.input.input_text == "R" || kit.input.input_text == "S") {
+      const std::string answer = AskAfterHits();
+      if (answer == "R" || answer == "S") {
         CloseCatalogue(scan);
-        app.locked = false;
-        if (kit.input.input_text == "R") LeadOnToRestore();
+        g_app.locked = false;
+        if (answer == "R") LeadOnToRestore();
         return;
       }
     }
@@ -91,8 +90,7 @@ void LocateFiles() {
   CloseCatalogue(scan);
 
   if (hits_found) {
-    AskAfterHits();
-    if (kit.input.input_text == "R") LeadOnToRestore();
+    if (AskAfterHits() == "R") LeadOnToRestore();
     return;
   }
   ShowPrompt("(Sorry Text @( " + search_text + " )@ Not Found @<ENTER>@ continue) ", kBrightRed);

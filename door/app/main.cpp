@@ -6,17 +6,18 @@
 #include <string_view>
 
 #include "door/app/main_menu.h"
+#include "door/app/version.h"
 #include "door/display/error_report.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/posix_platform.h"
 #include "door/session/sysop_key_table.h"
+#include "door/session/start_door.h"
 #include "door/state.h"
 
 namespace {
-
-constexpr const char kVersion[] = "splbay (Spool Bay) 4.3-CMS\n";
 
 constexpr const char kUsage[] =
     "Usage: splbay CONFIG [FD] [-H n] [-D path] [-C charset] [/n | *n | %IRQ%]\n"
@@ -62,7 +63,8 @@ bool AnsweredInfoRequest(int argc, char** argv) {
       return true;
     }
     if (arg == "--version") {
-      std::fputs(kVersion, stdout);
+      // "-CMS": the edition for the Colorado Memory Systems tape software.
+      std::printf("splbay (Spool Bay) %s-CMS\n", splbay::kVersionText);
       return true;
     }
     if (arg == "--keys") {
@@ -92,11 +94,11 @@ int main(int argc, char** argv) {
   auto console = MakePosixConsole(fd_mode);
   auto processes = MakePosixProcesses(console.get());
   auto line = MakePosixCallerLine(processes.get());
-  platform = Platform{clock.get(), files.get(), processes.get(), console.get(), line.get()};
+  g_platform = Platform{clock.get(), files.get(), processes.get(), console.get(), line.get()};
 
   ResetState();
   ResetLocalScreen();
-  kit.start.command_line = TrimLeft(command_line);
+  g_start.command_line = TrimLeft(command_line);
   LocalScreenStart();
 
   int exit_code = 0;

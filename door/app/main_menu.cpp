@@ -1,5 +1,6 @@
 #include "door/app/main_menu.h"
 
+#include "door/app/app_state.h"
 #include "door/app/catalogue.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/door_settings.h"
@@ -10,10 +11,10 @@
 #include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/text_shapes.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
 
 namespace splbay {
 
@@ -23,18 +24,18 @@ const std::string kRule80 = "---\xE9" + std::string(72, '-') + "\xE9---";
 namespace {
 
 void SetUpByteAllowance() {
-  if (app.settings.user_bytes != "Y") return;
-  app.bytes_allowed_known = false;
-  if (session.drop_kind == kDropPcboardSys || session.drop_kind == kDropUsersSys) {
-    app.bytes_allowed_known = true;
-    app.bytes_allowed = session.download_bytes_allowed;
+  if (g_app.settings.user_bytes != "Y") return;
+  g_app.bytes_allowed_known = false;
+  if (g_session.drop_kind == kDropPcboardSys || g_session.drop_kind == kDropUsersSys) {
+    g_app.bytes_allowed_known = true;
+    g_app.bytes_allowed = g_session.download_bytes_allowed;
   }
-  if (session.drop_kind == kDropDoorSys || session.drop_kind == kDropCallinfoBbs) {
-    app.bytes_allowed_known = true;
-    app.bytes_allowed = static_cast<int64_t>(session.daily_k_limit) * 1024 -
-                        static_cast<int64_t>(session.daily_k_used) * 1024;
+  if (g_session.drop_kind == kDropDoorSys || g_session.drop_kind == kDropCallinfoBbs) {
+    g_app.bytes_allowed_known = true;
+    g_app.bytes_allowed = static_cast<int64_t>(g_session.daily_k_limit) * 1024 -
+                          static_cast<int64_t>(g_session.daily_k_used) * 1024;
   }
-  if (!app.bytes_allowed_known) {
+  if (!g_app.bytes_allowed_known) {
     // For the sysop only: the caller never sees this.
     LocalSetColour(kWhite, kBlack);
     LocalWrite("\x1b[2J", true);
@@ -52,106 +53,103 @@ void SetUpByteAllowance() {
 
 }  // namespace
 
-void GetKey() {
-  GetInput(1, kPromptSeconds, kBlack, kBlack, 1, "", 0, 0, 0, 0, 0);
-  NormaliseAnswer();
+std::string GetKey() {
+  return NormaliseAnswer(GetInput(1, kPromptSeconds, kBlack, kBlack, 1, "", 0, 0, 0, 0, 0));
 }
 
-void GetAnswer(int max_length) {
-  GetInput(max_length, kPromptSeconds, kYellow, kBlack, 0, "", 0, 0, 0, 0, 1);
-  NormaliseAnswer();
+std::string GetAnswer(int max_length) {
+  return NormaliseAnswer(
+      GetInput(max_length, kPromptSeconds, kYellow, kBlack, 0, "", 0, 0, 0, 0, 1));
 }
 
 std::string MinutesText() {
-  return NumberString(session.minutes_left);
+  return NumberString(g_session.minutes_left);
 }
 
 void RunDoor() {
-  kit.start.door_title = "Spool Bay 4.3-CMS";
-  kit.start.door_title_suffix = "";
-  kit.input.idle_limit = 240;
-  StartDoor();
-  if (UpperCase(Trim(kit.start.command_line)) == "/LOCAL") {
-    ReadLocalConfig();
+  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_input.idle_limit = 240;
+  const Configuration config = StartDoor();
+  if (UpperCase(Trim(g_start.command_line)) == "/LOCAL") {
+    g_app.settings = ReadLocalConfig();
   } else {
-    ReadDoorSettings();
-    app.port_digit = std::to_string(session.com_port);
+    g_app.settings = ReadDoorSettings(config);
+    g_app.port_digit = std::to_string(g_session.com_port);
     // A caller on a channel is remote whatever port the drop file names ("COM0:"): the tape
     // output still goes to the caller.
-    if (session.baud_text == "LOCAL" && session.local_mode == 1) {
-      app.port_digit = "0";
-      app.settings.redirect_to_port = "N";
+    if (g_session.baud_text == "LOCAL" && g_session.local_mode == 1) {
+      g_app.port_digit = "0";
+      g_app.settings.redirect_to_port = "N";
     }
   }
-  if (app.settings.restore_mode == "V") {
-    app.prompt_word = "Enter Volume # to ";
-  } else if (app.settings.restore_mode == "F") {
-    app.prompt_word = "Enter File Name to ";
+  if (g_app.settings.restore_mode == "V") {
+    g_app.prompt_word = "Enter Volume # to ";
+  } else if (g_app.settings.restore_mode == "F") {
+    g_app.prompt_word = "Enter File Name to ";
   }
   DetectAnsi();
-  if (FileMissing(app.settings.data_dir + "TAPELIST.LST")) {
+  if (FileMissing(g_app.settings.data_dir + "TAPELIST.LST")) {
     // The caller is told to tell the sysop; the sysop learns where the door looked.
     LogFailureNamed(
         kErrFileNotFound, kLocCatalogueMissing,
-        platform.files->FullPath(CataloguePath()) +
+        g_platform.files->FullPath(CataloguePath()) +
             ": the catalogue is missing or empty (line 10 of the configuration names its "
             "folder, ending in / or \\)");
     ShowNotice("   %} ERROR: MISSING TAPELIST.LST, RERIVOVO EXITING Tell SysOp }      ", kRule67,
                12);
     DelaySeconds(5);
     SetExitCode(kExitLeftDoor);
-    ExitDoor("Y");
+    ExitDoor(ExitMode::kGoodbye);
   }
   SetUpByteAllowance();
-  app.colour_suffix = session.colour ? "G" : "";
+  g_app.colour_suffix = g_session.colour ? "G" : "";
   ClearScreen(kBlack);
   ShowTitle();
   MainMenu();
 }
 
 void MainMenu() {
-  const std::string& dir = app.settings.data_dir;
+  const std::string& dir = g_app.settings.data_dir;
   for (;;) {
     ClearScreen(kBlack);
-    SendScreenFile(dir + "Main" + app.colour_suffix, 0);
+    SendScreenFile(dir + "Main" + g_app.colour_suffix, 0);
     ShowPrompt("(^" + MinutesText() + "^ min. left ) " + "> Menu Command? ", kYellow);
     CursorToRow(22);
-    GetKey();
-    const std::string& answer = kit.input.input_text;
+    const std::string answer = GetKey();
     if (answer == "O") {
-      ShowTextFile(dir + "CMS" + app.colour_suffix);
+      ShowTextFile(dir + "CMS" + g_app.colour_suffix);
     } else if (answer == "L") {
       LocateFiles();
     } else if (answer == "H") {
       ShowHelp();
     } else if (answer == "F") {
       ClearScreen(kBlack);
-      SendScreenFile(dir + "VOLUME" + app.colour_suffix, 0);
+      SendScreenFile(dir + "VOLUME" + g_app.colour_suffix, 0);
       VolumePrompt();
     } else if (answer == "R") {
       RestorePrompt();
     } else if (answer == "G") {
       ClearScreen(kBlack);
       SetExitCode(kExitLeftDoor);
-      ExitDoor("G");
+      ExitDoor(ExitMode::kHangUp);
     } else if (answer == "Q") {
       ClearScreen(kBlack);
       SetExitCode(kExitLeftDoor);
-      ExitDoor("Y");
+      ExitDoor(ExitMode::kGoodbye);
     } else {
       InvalidEntry();
     }
   }
 }
 
-void NormaliseAnswer() {
-  kit.input.input_text = UpperCase(Trim(kit.input.input_text));
-  if (kit.input.input_text == "-1") {
+std::string NormaliseAnswer(const InputResult& input) {
+  if (input.end == InputEnd::kTimedOut) {
     ClearScreen(kBlack);
     ShowCentredLine("Keyboard timeout after 4.0 minutes...", kYellow, 11);
     SetExitCode(kExitLeftDoor);
-    ExitDoor("Y");
+    ExitDoor(ExitMode::kGoodbye);
   }
+  return UpperCase(Trim(input.text));
 }
 
 void ShowNotice(const std::string& message, const std::string& rule, int first_row) {
@@ -162,7 +160,7 @@ void ShowNotice(const std::string& message, const std::string& rule, int first_r
 
 void InvalidEntry() {
   ClearToEol(kPromptRow, 1, kBlack);
-  ShowCentredMessage("Invalid Entry " + session.first_name + ", Please try again.", kYellow);
+  ShowCentredMessage("Invalid Entry " + g_session.first_name + ", Please try again.", kYellow);
   PressEnter();
   ClearToEol(kPromptRow, 1, kBlack);
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "door/session/get_input.h"
+
 namespace splbay {
 
 // The two rules of the framed notices (character 233 at both ends).
@@ -12,14 +14,15 @@ extern const std::string kRule80;
 // Runs the whole door for the given command line; returns only by throwing ProgramEnd.
 void RunDoor();
 void MainMenu();
-// Every prompt of the catalogue gives up after four minutes: GetInput then answers "-1".
+// Every prompt of the catalogue gives up after four minutes.
 constexpr int kPromptSeconds = 240;
-// Upper-cases and trims kit.input.input_text; "-1" (the keyboard time-out) ends the door.
-void NormaliseAnswer();
-// One key, not echoed, then NormaliseAnswer: the menus and the pauses.
-void GetKey();
-// An answer of up to `max_length` characters echoed in yellow, then NormaliseAnswer.
-void GetAnswer(int max_length);
+// The answer upper-cased and trimmed. A prompt that timed out ends the door ("Keyboard timeout
+// after 4.0 minutes...", exit code 254); typed text, "-1" included, is only text.
+std::string NormaliseAnswer(const InputResult& input);
+// One key, not echoed, normalised: the menus and the pauses.
+std::string GetKey();
+// An answer of up to `max_length` characters echoed in yellow, normalised.
+std::string GetAnswer(int max_length);
 // Three centred lines in colours 4 on 3: rule, message, rule.
 void ShowNotice(const std::string& message, const std::string& rule, int first_row);
 void InvalidEntry();

@@ -5,18 +5,18 @@
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/helpers.h"
-#include "door/state.h"
+#include "door/display/sys/platform.h"
 
 namespace splbay {
 
 NodeLock::~NodeLock() {
-  if (held_) platform.files->Remove(path_);
+  if (held_) g_platform.files->Remove(path_);
 }
 
 bool NodeLock::Take(int location) {
-  LocalTime now = platform.clock->Now();
+  LocalTime now = g_platform.clock->Now();
   path_ = ResolveDosPath("LOCKED.");
-  int err = platform.files->CreateExclusive(
+  int err = g_platform.files->CreateExclusive(
       path_, "LOCKED ON " + DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + "\r\n");
   if (err == EEXIST) return false;
   if (err != 0) throw FileError(err, location, "LOCKED");

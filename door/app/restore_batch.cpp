@@ -1,7 +1,9 @@
 #include "door/app/restore_batch.h"
 
+#include "door/app/app_state.h"
 #include "door/display/sys/helpers.h"
-#include "door/state.h"
+#include "door/display/sys/platform.h"
+#include "door/session/serial/serial.h"
 
 namespace splbay {
 namespace {
@@ -19,7 +21,7 @@ bool PlainShellWord(const std::string& word) {
 // The device the door itself opens for COM n: SPLBAY_COM<n>, else /dev/ttyS<n-1>.
 std::string SerialDeviceFor(const std::string& port_digit) {
   return SerialDevicePath(static_cast<int>(ReadDecimalNumber(port_digit)),
-                          platform.processes->Getenv("SPLBAY_COM" + port_digit));
+                          g_platform.processes->Getenv("SPLBAY_COM" + port_digit));
 }
 
 }  // namespace
@@ -62,28 +64,18 @@ std::string RestoreBatchText(const RestoreBatchRequest& r) {
   return text;
 }
 
-bool EndsLinesWithLfAlone(const std::string& text) {
-  return text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos;
-}
-
-bool ConfigWantsShellBatch(const std::string& host_path) {
-  std::string bytes;
-  if (host_path.empty() || platform.files->ReadAll(host_path, bytes) != 0) return false;
-  return EndsLinesWithLfAlone(bytes);
-}
-
 RestoreBatchRequest CurrentRestoreBatch() {
   RestoreBatchRequest r;
-  r.batch_lines = app.settings.batch_lines;
-  r.tape_path = app.tape_path;
-  r.restore_dir = app.settings.restore_dir;
-  r.volume_text = app.volume_text;
-  r.redirect_to_port = app.settings.redirect_to_port == "Y";
-  r.port_digit = app.port_digit;
-  r.shell_form = app.settings.shell_batch;
-  r.caller_on_fd = kit.line.fossil_mode == 1 || kit.line.handle >= 0;
+  r.batch_lines = g_app.settings.batch_lines;
+  r.tape_path = g_app.tape_path;
+  r.restore_dir = g_app.settings.restore_dir;
+  r.volume_text = g_app.volume_text;
+  r.redirect_to_port = g_app.settings.redirect_to_port == "Y";
+  r.port_digit = g_app.port_digit;
+  r.shell_form = g_app.settings.shell_batch;
+  r.caller_on_fd = g_line.fossil_mode == 1 || g_line.handle >= 0;
   if (r.shell_form && r.redirect_to_port && !r.caller_on_fd) {
-    r.serial_device = SerialDeviceFor(app.port_digit);
+    r.serial_device = SerialDeviceFor(g_app.port_digit);
   }
   return r;
 }

@@ -25,11 +25,6 @@ struct RestoreBatchRequest {
 std::string ShellQuoted(const std::string& word);
 // The six lines of RESTORE.BAT with their line ends.
 std::string RestoreBatchText(const RestoreBatchRequest& request);
-// True when the text's lines end in LF alone (no CR LF anywhere): a configuration written on
-// Linux.
-bool EndsLinesWithLfAlone(const std::string& text);
-// Reads the configuration file's bytes and tells whether RESTORE.BAT takes the shell form.
-bool ConfigWantsShellBatch(const std::string& host_path);
 // The request of the current session, from the program-wide state.
 RestoreBatchRequest CurrentRestoreBatch();
 

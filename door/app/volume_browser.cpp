@@ -1,5 +1,6 @@
 #include "door/app/volume_browser.h"
 
+#include "door/app/app_state.h"
 #include "door/app/catalogue.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
@@ -9,9 +10,9 @@
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/display/text_shapes.h"
 #include "door/session/get_input.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
@@ -49,18 +50,18 @@ void ShowBadVolumeNotice() {
 }
 
 void IsVolumeLockedOut() {
-  app.volume_value = static_cast<float>(ReadDecimalNumber(app.volume_text));
-  const std::string& closed = app.settings.locked_volumes;
+  g_app.volume_value = static_cast<float>(ReadDecimalNumber(g_app.volume_text));
+  const std::string& closed = g_app.settings.locked_volumes;
   if (closed.empty()) return;
   int words = WordCount(closed);
   for (int i = 1; i <= words; ++i) {
     std::string word = UpperCase(Trim(NthWord(closed, i)));
-    app.volume_text = TrimRight(UpperCase(app.volume_text));
-    if (word == app.volume_text) {
-      app.locked = true;
+    g_app.volume_text = TrimRight(UpperCase(g_app.volume_text));
+    if (word == g_app.volume_text) {
+      g_app.locked = true;
       return;
     }
-    app.locked = false;
+    g_app.locked = false;
   }
 }
 
@@ -68,8 +69,7 @@ ListingAction ListingPause(double& page_count) {
   page_count = 0;
   ShowPrompt("(@<ENTER>@ continue, @<R>@estore @<S>@top, @<N>@on Stop ) ", kBrightRed);
   CursorToRow(22);
-  GetKey();
-  const std::string& key = kit.input.input_text;
+  const std::string key = GetKey();
   if (key == "N") {
     page_count = 25;  // past the pause point for the rest of this listing
   } else if (key == "S") {
@@ -82,31 +82,30 @@ ListingAction ListingPause(double& page_count) {
 
 void VolumePrompt() {
   ShowPrompt("(Enter Volume # to View/Restore, ~<ENTER>~ to Quit) ", kYellow);
-  GetAnswer(5);
-  app.volume_text = kit.input.input_text;
-  app.volume_value = static_cast<float>(ReadDecimalNumber(app.volume_text));
-  if (app.volume_text.empty()) return;
-  if (app.volume_value == 0) {
+  g_app.volume_text = GetAnswer(5);
+  g_app.volume_value = static_cast<float>(ReadDecimalNumber(g_app.volume_text));
+  if (g_app.volume_text.empty()) return;
+  if (g_app.volume_value == 0) {
     ShowBadVolumeNotice();
     return;
   }
   IsVolumeLockedOut();
-  if (app.locked) {
-    app.locked = false;
+  if (g_app.locked) {
+    g_app.locked = false;
     ClearToEol(kPromptRow, 1, kBlack);
     ShowNotice("   %}          That Volume Has Been Locked Out By The SysOp.   }      ", kRule67,
                12);
     PressEnter();
     return;
   }
-  if (app.settings.restore_mode == "V") {
-    WholeVolumeRestore(app.volume_text);
+  if (g_app.settings.restore_mode == "V") {
+    WholeVolumeRestore(g_app.volume_text);
     return;
   }
   // Only a plain volume number may name the sysop's per-volume file: an answer such as "1\.."
   // must not open anything outside data_dir.
-  if (IsPlainVolumeToken(app.volume_text) &&
-      !FileMissing(app.settings.data_dir + app.volume_text)) {
+  if (IsPlainVolumeToken(g_app.volume_text) &&
+      !FileMissing(g_app.settings.data_dir + g_app.volume_text)) {
     ShowVolumeFile();
   } else {
     ViewVolume();
@@ -116,7 +115,7 @@ void VolumePrompt() {
 void ViewVolume() {
   CatalogueScan scan;
   OpenCatalogue(scan, kLocViewVolume);
-  if (app.volume_value > app.settings.highest_volume) {
+  if (g_app.volume_value > g_app.settings.highest_volume) {
     CloseCatalogue(scan);
     ShowBadVolumeNotice();
     return;
@@ -127,13 +126,13 @@ void ViewVolume() {
     if (!IsVolumeHeader(scan.line)) continue;
     std::string number = VolumeNumberOf(scan.line);
     SkipCatalogueLine(scan);
-    if (number != app.volume_text) continue;
+    if (number != g_app.volume_text) continue;
     ClearScreen(kBlack);
     while (NextCatalogueLine(scan)) {
       page_count += 1;
       // The next header ends the listing and is not looked at again.
       if (IsVolumeHeader(scan.line)) break;
-      ListingAction action = ShowListingLine(ListingLine(scan.line, app.volume_text), page_count);
+      ListingAction action = ShowListingLine(ListingLine(scan.line, g_app.volume_text), page_count);
       if (action == ListingAction::kStop) {
         CloseCatalogue(scan);
         return;
@@ -148,9 +147,9 @@ void ViewVolume() {
 void ShowVolumeFile() {
   int err = 0;
   std::unique_ptr<LineSource> file =
-      platform.files->OpenLines(ResolveDosPath(app.settings.data_dir + app.volume_text), err);
+      g_platform.files->OpenLines(ResolveDosPath(g_app.settings.data_dir + g_app.volume_text), err);
   if (!file) {
-    throw FileError(err, kLocVolumeFile, app.settings.data_dir + app.volume_text);
+    throw FileError(err, kLocVolumeFile, g_app.settings.data_dir + g_app.volume_text);
   }
   double page_count = 0;
   ClearScreen(kBlack);

@@ -5,8 +5,8 @@
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
 #include "door/display/sys/helpers.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/serial/serial.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
@@ -89,7 +89,7 @@ void DeleteFirstTwo(std::string& p, char c) {
 // A screen too small for the door's 23-row text area counts as 23.
 int CallerScreenRows() {
   constexpr int kPcScreenRows = 25;
-  int rows = platform.line != nullptr ? platform.line->ScreenRows() : 0;
+  int rows = g_platform.line != nullptr ? g_platform.line->ScreenRows() : 0;
   if (rows <= 0) return kPcScreenRows;
   return std::max(rows, 23);
 }
@@ -100,10 +100,10 @@ int CallerScreenRows() {
 // the same on both.
 void CallerLineEnd() {
   SerialSend("\r\n");
-  if (output.screen_row < 23) {
+  if (g_output.screen_row < 23) {
     LocalWrite("\r\n");
-  } else if (23 + output.caller_rows_below < CallerScreenRows()) {
-    ++output.caller_rows_below;
+  } else if (23 + g_output.caller_rows_below < CallerScreenRows()) {
+    ++g_output.caller_rows_below;
     LocalWrite("\r");
   } else {
     LocalWrite("\r\n");
@@ -117,7 +117,7 @@ ColourSequence BuildColourSequence(int fg, int bg) {
                                 "[0;33;", "[0;37;", "[1;30;", "[1;34;", "[1;32;", "[1;36;",
                                 "[1;31;", "[1;35;", "[1;33;", "[1;37;"};
   static const char* kBg[8] = {"40m", "44m", "42m", "46m", "41m", "45m", "43m", "47m"};
-  if (session.colour == 0) return {kEsc + "[1;37;", "40m"};
+  if (g_session.colour == 0) return {kEsc + "[1;37;", "40m"};
   ColourSequence s;
   s.fg = kEsc + (fg >= 0 && fg <= 15 ? kFg[fg] : kFg[15]);
   s.bg = bg >= 1 && bg <= 7 ? kBg[bg] : kBg[0];
@@ -167,44 +167,44 @@ RenderedText RenderMarkup(const std::string& text, int fg, int bg, int blink, in
 
 void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
                  int newline, int centre, int letter_case, int markup) {
-  if (row != 0) output.screen_row = static_cast<int16_t>(row);
-  if (col != 0) output.screen_col = static_cast<int16_t>(col);
+  if (row != 0) g_output.screen_row = static_cast<int16_t>(row);
+  if (col != 0) g_output.screen_col = static_cast<int16_t>(col);
   const std::string t = letter_case == 1    ? UpperCase(text)
                         : letter_case == -1 ? LowerCase(text)
                                             : text;
-  RenderedText r = RenderMarkup(t, fg, bg, blink, markup, output.echo_raw);
+  RenderedText r = RenderMarkup(t, fg, bg, blink, markup, g_output.echo_raw);
 
-  output.screen_row = std::clamp<int16_t>(output.screen_row, 1, 23);
-  output.screen_col = std::clamp<int16_t>(output.screen_col, 1, 80);
+  g_output.screen_row = std::clamp<int16_t>(g_output.screen_row, 1, 23);
+  g_output.screen_col = std::clamp<int16_t>(g_output.screen_col, 1, 80);
   int plain_len = static_cast<int>(r.plain.size());
   if (centre == 1 && plain_len <= 80) {
-    output.screen_col = static_cast<int16_t>(80 - plain_len >= 2 ? (80 - plain_len) / 2 : 1);
+    g_output.screen_col = static_cast<int16_t>(80 - plain_len >= 2 ? (80 - plain_len) / 2 : 1);
   }
 
   std::string o;
-  if (session.ansi) {
-    o = "\x1b[" + std::to_string(output.screen_row) + ";" + std::to_string(output.screen_col) +
-        "f" + (session.colour ? r.coloured : r.plain) + kReset;
+  if (g_session.ansi) {
+    o = "\x1b[" + std::to_string(g_output.screen_row) + ";" + std::to_string(g_output.screen_col) +
+        "f" + (g_session.colour ? r.coloured : r.plain) + kReset;
   } else {
     o = r.plain;
   }
 
-  LocalGotoXY(output.screen_row, output.screen_col);
+  LocalGotoXY(g_output.screen_row, g_output.screen_col);
   LocalWrite(o);
-  if (session.ansi) output.caller_rows_below = 0;
-  if (!session.local_mode) SerialSend(beep ? o + "\a" : o);
+  if (g_session.ansi) g_output.caller_rows_below = 0;
+  if (!g_session.local_mode) SerialSend(beep ? o + "\a" : o);
 
-  output.screen_col = static_cast<int16_t>(std::min(80, output.screen_col + plain_len));
+  g_output.screen_col = static_cast<int16_t>(std::min(80, g_output.screen_col + plain_len));
   if (newline) SendNewLines(1);
   // The local copy ended with its own reset, exactly as the caller's did; the console's colour
   // state follows the sequences alone, so nothing more is set here.
-  output.echo_raw = false;
+  g_output.echo_raw = false;
 }
 
 void ClearScreen(int bg) {
-  output.screen_row = 1;
-  output.screen_col = 1;
-  output.caller_rows_below = 0;
+  g_output.screen_row = 1;
+  g_output.screen_col = 1;
+  g_output.caller_rows_below = 0;
   if (bg >= 8 && bg <= 15) {
     bg -= 8;
   } else if (bg >= 16 && bg <= 23) {
@@ -215,11 +215,11 @@ void ClearScreen(int bg) {
     bg = 0;
   }
   std::string x = Sequence(15, bg) + "\x1b[2J";
-  if (!session.local_mode) SerialSend(session.ansi ? x : std::string("\f"));
+  if (!g_session.local_mode) SerialSend(g_session.ansi ? x : std::string("\f"));
   // The shadow screen follows even while the sysop has the local copy switched off.
   LocalGotoXY(1, 1);
   LocalWrite(x);
-  if (session.screen_display) DrawStatusLine();
+  if (g_session.screen_display) DrawStatusLine();
 }
 
 void ClearToEol(int row, int col, int bg) {
@@ -229,29 +229,29 @@ void ClearToEol(int row, int col, int bg) {
   // screen stays put.
   LocalGotoXY(row, col);
   LocalWrite(x);
-  if (!session.local_mode) {
+  if (!g_session.local_mode) {
     DisplayText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
-    if (session.ansi) SerialSend(x);
+    if (g_session.ansi) SerialSend(x);
   }
   DisplayText("", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  LocalGotoXY(output.screen_row, output.screen_col);
+  LocalGotoXY(g_output.screen_row, g_output.screen_col);
 }
 
 void SendNewLines(int count) {
   if (count < 1) return;
   for (int i = 0; i < count; ++i) {
-    if (session.local_mode) {
+    if (g_session.local_mode) {
       LocalWrite("\r\n");
-      if (++output.screen_row > 23) output.screen_row = 23;
+      if (++g_output.screen_row > 23) g_output.screen_row = 23;
       continue;
     }
     CallerLineEnd();
-    if (++output.screen_row > 23) {
-      output.screen_row = 23;
+    if (++g_output.screen_row > 23) {
+      g_output.screen_row = 23;
       CallerLineEnd();
     }
   }
-  output.screen_col = 1;
+  g_output.screen_col = 1;
 }
 
 }  // namespace splbay

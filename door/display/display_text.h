@@ -1,6 +1,7 @@
 // The one output path to the caller and the local screen, with the inline colour markup.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace splbay {
@@ -28,5 +29,18 @@ struct RenderedText {
 };
 RenderedText RenderMarkup(const std::string& text, int fg, int bg, int blink, int markup,
                           bool echo_raw);
+
+// Where the next output lands on both screens.
+struct OutputState {
+  int16_t screen_row = 0;  // 1..23
+  int16_t screen_col = 0;  // 1..80
+  bool echo_raw = false;
+  // How many rows below row 23 the caller's cursor sits (line ends at row 23 move it down until
+  // it reaches the caller's last row). Cleared whenever the caller's cursor is placed.
+  int16_t caller_rows_below = 0;
+};
+
+// Program-wide: the one output position of the session.
+extern OutputState g_output;
 
 }  // namespace splbay

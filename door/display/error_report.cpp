@@ -9,7 +9,8 @@
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
-#include "door/state.h"
+#include "door/display/sys/platform.h"
+#include "door/session/exit_door.h"
 
 namespace splbay {
 
@@ -38,10 +39,10 @@ namespace {
 void WriteErrorRecord(int number, int location, const std::string& detail, bool detail_in_log) {
   // The log goes to the door's current directory. When it cannot be written (a full disk) the
   // line on standard error is the only record left, so it says so.
-  std::string log_line = ErrorLogLine(number, location, platform.clock->Now());
+  std::string log_line = ErrorLogLine(number, location, g_platform.clock->Now());
   if (detail_in_log && !detail.empty()) log_line += ": " + detail;
-  int err = platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
-  platform.processes->WriteDiagnostic(ErrorStderrLine(number, location, detail, err));
+  int err = g_platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
+  g_platform.processes->WriteDiagnostic(ErrorStderrLine(number, location, detail, err));
 }
 
 }  // namespace
@@ -65,16 +66,16 @@ void ReportError(int number, int location, const std::string& detail) {
   LocalPutText(20, 20 + static_cast<int>(ErrorMessage(number).size()), "  Aborting.......", 15, 0);
   LocalGotoXY(21, 1);
   // Two seconds, or less when the sysop presses a key.
-  double until = platform.clock->Monotonic() + 2.0;
-  while (platform.clock->Monotonic() < until) {
-    int ms = static_cast<int>((until - platform.clock->Monotonic()) * 1000) + 1;
-    if (platform.console && platform.console->Present() && platform.console->ReadByte(0) >= 0)
+  double until = g_platform.clock->Monotonic() + 2.0;
+  while (g_platform.clock->Monotonic() < until) {
+    int ms = static_cast<int>((until - g_platform.clock->Monotonic()) * 1000) + 1;
+    if (g_platform.console && g_platform.console->Present() && g_platform.console->ReadByte(0) >= 0)
       break;
-    platform.clock->WaitForInput(false, true, ms);
+    g_platform.clock->WaitForInput(false, true, ms);
   }
   LogError(number, location, detail);
   // A request already complete (RESTORE.BAT written, the lock handed over) is still carried out.
-  throw ProgramEnd{kit.exit.exit_code == kExitRestoreRequested ? kExitRestoreRequested
+  throw ProgramEnd{g_exit.exit_code == kExitRestoreRequested ? kExitRestoreRequested
                                                                : kExitFatalError};
 }
 

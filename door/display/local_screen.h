@@ -82,6 +82,9 @@ struct LocalScreenState {
   int terminal_rows = kScreenRows;  // the height of the sysop's terminal
 };
 
+// The shadow screen, program-wide.
+extern LocalScreenState g_local_screen;
+
 // Starts and ends the local screen on the real console (text window, colours, cursor).
 void LocalScreenStart();
 void LocalScreenEnd();

@@ -12,9 +12,10 @@
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/get_input.h"
 #include "door/session/serial/serial.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
@@ -36,13 +37,13 @@ bool IsCallerStopKey(int c) {
 
 // The same bytes on the local console (while it mirrors the session) and to the caller.
 void ShowBoth(std::string_view bytes) {
-  if (session.screen_display) LocalWrite(bytes);
-  if (!session.local_mode) SerialSend(bytes);
+  if (g_session.screen_display) LocalWrite(bytes);
+  if (!g_session.local_mode) SerialSend(bytes);
 }
 
 std::unique_ptr<LineSource> OpenText(const std::string& path, const std::string& name) {
   int err = 0;
-  std::unique_ptr<LineSource> source = platform.files->OpenLines(path, err);
+  std::unique_ptr<LineSource> source = g_platform.files->OpenLines(path, err);
   if (!source) throw FileError(err, kLocShowText, name);
   return source;
 }
@@ -69,16 +70,15 @@ void SendScreenFile(const std::string& name, int pause) {
   }
   const std::string path = ResolveDosPath(dos_name);
   int64_t length = 0;
-  int err = platform.files->Size(path, length);
-  if (err != 0)
-    throw FileError(err, kLocSendScreen, dos_name);
+  int err = g_platform.files->Size(path, length);
+  if (err != 0) throw FileError(err, kLocSendScreen, dos_name);
 
   LocalSetWindow(1, 25);
   std::string block;
   for (int64_t position = 0; position < length;) {
-    if (!session.local_mode && IsCallerStopKey(SerialRead())) break;
+    if (!g_session.local_mode && IsCallerStopKey(SerialRead())) break;
     if (!ReadLocalKey().empty()) break;
-    err = platform.files->ReadAt(path, position, kBlockSize, block);
+    err = g_platform.files->ReadAt(path, position, kBlockSize, block);
     if (err != 0) {
       LocalSetWindow(1, 23);
       throw FileError(err, kLocSendScreen, dos_name);
@@ -123,9 +123,9 @@ void ShowAnimation(LineSource& text) {
     }
   }
   if (!joined.empty()) ShowBoth(joined);
-  if (session.screen_display) LocalWrite("\r\n");
-  if (!session.local_mode) SerialSend(std::string_view("\0", 1));
-  output.screen_row = static_cast<int16_t>(std::min<int64_t>(lines, INT16_MAX));
+  if (g_session.screen_display) LocalWrite("\r\n");
+  if (!g_session.local_mode) SerialSend(std::string_view("\0", 1));
+  g_output.screen_row = static_cast<int16_t>(std::min<int64_t>(lines, INT16_MAX));
 }
 
 // Page by page, with the caller's choice to go on or end ("E") after each full page.
@@ -133,14 +133,13 @@ void ShowPages(LineSource& text) {
   int page_lines = 0;
   std::string line;
   while (text.NextLine(line)) {
-    if (session.screen_display) LocalWrite(line + "\r\n");
-    if (!session.local_mode) SerialSend(line + std::string("\0\r\n", 3));
-    ++output.screen_row;
-    output.screen_col = 1;
+    if (g_session.screen_display) LocalWrite(line + "\r\n");
+    if (!g_session.local_mode) SerialSend(line + std::string("\0\r\n", 3));
+    ++g_output.screen_row;
+    g_output.screen_col = 1;
     if (++page_lines < kPageLines) continue;
     page_lines = 0;
-    PressEnterOrStop();
-    if (UpperCase(kit.input.input_text) == "E") break;
+    if (PressEnterOrStop()) break;
     ClearScreen(kBlack);
   }
 }

@@ -6,11 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "door/display/display_text.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/get_input.h"
 #include "door/session/session_clock.h"
-#include "door/state.h"
+#include "door/session/start_door.h"
 
 namespace splbay {
 
@@ -70,8 +73,8 @@ int PutClipped(int row, int col, const std::string& text, int fg, int bg) {
 
 // Node number in yellow on red, two columns wide for nodes below 10; returns the next column.
 int PutNodeField() {
-  std::string node = std::to_string(session.node);
-  if (session.node < 10) node += " ";
+  std::string node = std::to_string(g_session.node);
+  if (g_session.node < 10) node += " ";
   return PutClipped(kStatusRow, 1, node, 14, 4);
 }
 
@@ -89,13 +92,13 @@ void BeginBar() {
 void EndBar() {
   LocalSetWindow(1, kLastTextRow);
   LocalSetColour(15, 0);
-  LocalGotoXY(std::clamp<int>(output.screen_row, 1, kLastTextRow),
-              std::clamp<int>(output.screen_col, 1, kScreenCols));
+  LocalGotoXY(std::clamp<int>(g_output.screen_row, 1, kLastTextRow),
+              std::clamp<int>(g_output.screen_col, 1, kScreenCols));
   LocalShowCursor(true);
 }
 
 bool PcboardSession() {
-  return session.drop_kind == kDropPcboardSys || session.drop_kind == kDropUsersSys;
+  return g_session.drop_kind == kDropPcboardSys || g_session.drop_kind == kDropUsersSys;
 }
 
 std::string FlagMark(int16_t flag) {
@@ -106,50 +109,50 @@ std::string FlagMark(int16_t flag) {
 
 void DrawStatusLine() {
   UpdateTimeAccounting();
-  if (session.screen_display == 0) return;
+  if (g_session.screen_display == 0) return;
 
   BeginBar();
-  kit.input.key_help_shown = false;
+  g_input.key_help_shown = false;
 
   int col = PutNodeField();
-  std::string connection = "(" + session.baud_text;
-  if (session.local_mode == 0 && session.error_corrected != 0) connection += "E";
-  connection += ") " + session.caller_name;
+  std::string connection = "(" + g_session.baud_text;
+  if (g_session.local_mode == 0 && g_session.error_corrected != 0) connection += "E";
+  connection += ") " + g_session.caller_name;
   col = PutClipped(kStatusRow, col, connection, kBarFg, kBarBg);
 
-  std::string title = kit.start.door_title + kit.start.door_title_suffix;
+  std::string title = g_start.door_title;
   int title_col = std::max(1, (79 - static_cast<int>(title.size())) / 2);
   if (col > title_col) title_col = col + 2;  // a long name pushes the title to the right
   PutClipped(kStatusRow, title_col, title, kBarFg, kBarBg);
 
-  PutMinutes(kStatusRow, session.minutes_used);
-  if (PcboardSession()) PutClipped(kStatusRow, 74, session.sysop_flag, 16, kBarBg);
-  PutClipped(kStatusRow, 75, session.logon_time, kBarFg, kBarBg);
+  PutMinutes(kStatusRow, g_session.minutes_used);
+  if (PcboardSession()) PutClipped(kStatusRow, 74, g_session.sysop_flag, 16, kBarBg);
+  PutClipped(kStatusRow, 75, g_session.logon_time, kBarFg, kBarBg);
 
-  LocalPutText(kInfoRow, 1, session.ansi != 0 ? "G" : "A", kBarFg, kBarBg);
-  PutClipped(kInfoRow, 3, "(" + session.last_call_date + ")  ", kBarFg, kBarBg);
+  LocalPutText(kInfoRow, 1, g_session.ansi != 0 ? "G" : "A", kBarFg, kBarBg);
+  PutClipped(kInfoRow, 3, "(" + g_session.last_call_date + ")  ", kBarFg, kBarBg);
   // Nothing in the door keeps a value for the number in "Sec(...)"; it always reads 0.
-  PutClipped(kInfoRow, 15, "Sec(0)=" + std::to_string(session.security_level), kBarFg, kBarBg);
+  PutClipped(kInfoRow, 15, "Sec(0)=" + std::to_string(g_session.security_level), kBarFg, kBarBg);
   PutClipped(kInfoRow, 27,
-             "Times On=" + TimesOnText(session.times_on) + "  Up:Dn=" +
-                 std::to_string(session.uploads) + ":" + std::to_string(session.downloads),
+             "Times On=" + TimesOnText(g_session.times_on) + "  Up:Dn=" +
+                 std::to_string(g_session.uploads) + ":" + std::to_string(g_session.downloads),
              kBarFg, kBarBg);
   LocalPutText(kInfoRow, 60, "HOME=Help", kBarFg, kBarBg);
-  PutMinutes(kInfoRow, session.minutes_left);
-  LocalPutText(kInfoRow, 75, TimeHHMM(platform.clock->Now()), kBarFg, kBarBg);
+  PutMinutes(kInfoRow, g_session.minutes_left);
+  LocalPutText(kInfoRow, 75, TimeHHMM(g_platform.clock->Now()), kBarFg, kBarBg);
 
   EndBar();
 }
 
 void DrawSysopKeyHelp() {
-  if (kit.input.key_help_shown) {
-    kit.input.key_help_shown = false;
-    if (session.screen_display != 0) DrawStatusLine();
+  if (g_input.key_help_shown) {
+    g_input.key_help_shown = false;
+    if (g_session.screen_display != 0) DrawStatusLine();
     return;
   }
 
-  kit.input.key_help_shown = true;
-  if (session.screen_display == 0) return;
+  g_input.key_help_shown = true;
+  if (g_session.screen_display == 0) return;
 
   BeginBar();
   int col = PutNodeField();
@@ -166,9 +169,9 @@ void DrawSysopKeyHelp() {
   LocalPutText(kInfoRow, 1,
                "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
                kBarFg, kBarBg);
-  LocalPutText(kInfoRow, 12, FlagMark(session.printer), kBarFg, kBarBg);
-  LocalPutText(kInfoRow, 24, FlagMark(session.page_bell), kBarFg, kBarBg);
-  LocalPutText(kInfoRow, 47, FlagMark(session.caller_alarm), kBarFg, kBarBg);
+  LocalPutText(kInfoRow, 12, FlagMark(g_session.printer), kBarFg, kBarBg);
+  LocalPutText(kInfoRow, 24, FlagMark(g_session.page_bell), kBarFg, kBarBg);
+  LocalPutText(kInfoRow, 47, FlagMark(g_session.caller_alarm), kBarFg, kBarBg);
   EndBar();
 }
 

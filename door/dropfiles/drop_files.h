@@ -30,6 +30,28 @@ int16_t MinuteOfDay(const std::string& hhmm);
 // error 53 with the reader's location code.
 void CheckDropFile(const std::string& path, int location);
 
+// The drop-file formats the door reads, told apart by the file's name.
+enum class DropFormat {
+  kUnknown,
+  kPcboardSys,
+  kUsersSys,
+  kDoorSys,
+  kDoor32Sys,
+  kCallinfoBbs,
+  kChainTxt,
+  kDorinfoDef,  // DORINFOx.DEF: "DORINFO" anywhere in the name's last 12 characters
+  kSfdoorsDat,
+  kUserinfoDat,
+  kGtuserBbs,
+  kTribbsSys,
+};
+// The format a drop file's path names, by its ending (case ignored).
+DropFormat DropFormatOf(const std::string& path);
+// Fills `session` from the drop file at session.drop_file_path with the reader of `format`
+// (USERINFO.DAT after the DOOR.SYS of its folder), then the first name from the full name when
+// the file gave none, and local_mode from the file's baud rate. kUnknown reads nothing.
+void ReadDropFile(DropFormat format);
+
 // Readers (GETSYS). Each fills `session` from the file named by session.drop_file_path.
 void ReadPcboardSys();
 void ReadUsersSys();
@@ -42,7 +64,7 @@ void ReadSfdoorsDat();
 void ReadUserinfoDat();
 void ReadGtuserBbs();
 void ReadTribbsSys();
-// DOOR32.SYS also tells how the caller is handed over (kit.line.comm_type and kit.line.handle).
+// DOOR32.SYS also tells how the caller is handed over (g_line.comm_type and g_line.handle).
 void ReadDoor32Sys();
 
 // Writers (PUTSYS). WriteDropFile picks the one for session.drop_kind.

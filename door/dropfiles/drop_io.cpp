@@ -5,17 +5,18 @@
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/text_lines.h"
 #include "door/dropfiles/drop_files.h"
 #include "door/dropfiles/drop_records.h"
-#include "door/state.h"
+#include "door/dropfiles/session_record.h"
 
 namespace splbay {
 
 std::vector<std::string> ReadDropLines(const std::string& dos_path, size_t count, bool trim,
                                        int location) {
   int err = 0;
-  std::unique_ptr<LineSource> source = platform.files->OpenLines(ResolveDosPath(dos_path), err);
+  std::unique_ptr<LineSource> source = g_platform.files->OpenLines(ResolveDosPath(dos_path), err);
   if (!source) throw FileError(err ? err : ENOENT, location, dos_path);
   std::vector<std::string> lines(count);
   std::string line;
@@ -29,7 +30,7 @@ void WriteDropLines(const std::string& dos_path, const std::vector<std::string>&
 }
 
 void WriteWholeFile(const std::string& host_path, std::string_view bytes, int location) {
-  int err = platform.files->WriteAtomic(host_path, bytes);
+  int err = g_platform.files->WriteAtomic(host_path, bytes);
   if (err) throw FileError(err, location, host_path);
 }
 
@@ -42,12 +43,12 @@ std::string YesNoText(int flag, int yes_value) {
 }
 
 std::string NowHHMM() {
-  return TimeHHMM(platform.clock->Now());
+  return TimeHHMM(g_platform.clock->Now());
 }
 
 void SetLogonToNow() {
-  session.logon_time = NowHHMM();
-  session.logon_minute = MinuteOfDay(session.logon_time);
+  g_session.logon_time = NowHHMM();
+  g_session.logon_minute = MinuteOfDay(g_session.logon_time);
 }
 
 int16_t GetInt16(const std::string& record, size_t offset) {
@@ -97,14 +98,14 @@ std::string NulToBlank(std::string text) {
 
 const std::string& CarriedLine(size_t n) {
   static const std::string kEmpty;
-  if (n < 1 || n > drop_records.lines.size()) return kEmpty;
-  return drop_records.lines[n - 1];
+  if (n < 1 || n > g_drop_records.lines.size()) return kEmpty;
+  return g_drop_records.lines[n - 1];
 }
 
 void SetCarriedLine(size_t n, const std::string& text) {
   if (n < 1) return;
-  if (drop_records.lines.size() < n) drop_records.lines.resize(n);
-  drop_records.lines[n - 1] = text;
+  if (g_drop_records.lines.size() < n) g_drop_records.lines.resize(n);
+  g_drop_records.lines[n - 1] = text;
 }
 
 }  // namespace splbay

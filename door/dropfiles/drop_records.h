@@ -27,7 +27,7 @@ struct DropRecords {
   std::vector<std::string> lines;
 };
 
-extern DropRecords drop_records;
+extern DropRecords g_drop_records;
 
 // Back to the start (nothing read).
 void ResetDropRecords();

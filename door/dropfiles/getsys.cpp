@@ -14,10 +14,10 @@
 
 namespace splbay {
 
-DropRecords drop_records;
+DropRecords g_drop_records;
 
 void ResetDropRecords() {
-  drop_records = DropRecords{};
+  g_drop_records = DropRecords{};
 }
 
 namespace {
@@ -150,7 +150,7 @@ int16_t MinuteOfDay(const std::string& hhmm) {
 }
 
 void CheckDropFile(const std::string& path, int location) {
-  if (FileCanOpen(path) == -1) return;
+  if (FileCanOpen(path)) return;
   LocalSetColour(kWhite, kBlack);
   LocalClearWindow();
   LocalBeep();

@@ -5,7 +5,8 @@
 #include "door/dropfiles/drop_files.h"
 #include "door/dropfiles/drop_io.h"
 #include "door/dropfiles/drop_records.h"
-#include "door/state.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/serial/serial.h"
 
 namespace splbay {
 namespace {
@@ -19,41 +20,40 @@ constexpr int16_t kEmulationAscii = 0;
 }  // namespace
 
 void ReadDoor32Sys() {
-  session.drop_kind = kDropDoor32Sys;
-  CheckDropFile(session.drop_file_path, kLocDoor32);
+  g_session.drop_kind = kDropDoor32Sys;
+  CheckDropFile(g_session.drop_file_path, kLocDoor32);
   constexpr int loc = kLocDoor32;
-  drop_records.lines = ReadDropLines(session.drop_file_path, kDoor32Lines, true, loc);
+  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, kDoor32Lines, true, loc);
   auto line = [](size_t n) -> const std::string& { return CarriedLine(n); };
 
-  kit.line.comm_type = NumberToInt16(line(1), loc);
+  g_line.comm_type = NumberToInt16(line(1), loc);
   // A socket may be any descriptor, standard input included; a serial line without a handle
   // (0) is opened by port like any other.
   const int32_t handle = NumberToInt32(line(2), loc);
-  kit.line.handle = -1;
-  if (kit.line.comm_type == kCommTypeTelnet ||
-      (kit.line.comm_type == kCommTypeSerial && handle > 0))
-    kit.line.handle = handle;
-  session.baud_text = line(3);
-  if (kit.line.comm_type == kCommTypeLocal) session.baud_text = "LOCAL";
-  session.dte_rate = session.baud_text;
-  session.drop_bbs_name = line(4);
-  session.user_record = NumberToInt16(line(5), loc);
-  session.caller_name = line(6);
-  session.alias = line(7);
-  session.security_level = NumberToInt32(line(8), loc);
-  session.minutes_at_start = NumberToInt16(line(9), loc);
-  session.graphics_text = line(10);
+  g_line.handle = -1;
+  if (g_line.comm_type == kCommTypeTelnet || (g_line.comm_type == kCommTypeSerial && handle > 0))
+    g_line.handle = handle;
+  g_session.baud_text = line(3);
+  if (g_line.comm_type == kCommTypeLocal) g_session.baud_text = "LOCAL";
+  g_session.dte_rate = g_session.baud_text;
+  g_session.drop_bbs_name = line(4);
+  g_session.user_record = NumberToInt16(line(5), loc);
+  g_session.caller_name = line(6);
+  g_session.alias = line(7);
+  g_session.security_level = NumberToInt32(line(8), loc);
+  g_session.minutes_at_start = NumberToInt16(line(9), loc);
+  g_session.graphics_text = line(10);
   const int16_t emulation = NumberToInt16(line(10), loc);
-  session.ansi = emulation == kEmulationAscii ? 0 : -1;
-  session.colour = session.ansi;
-  session.node = NumberToInt16(line(11), loc);
-  if (session.node <= 0) session.node = 1;
+  g_session.ansi = emulation == kEmulationAscii ? 0 : -1;
+  g_session.colour = g_session.ansi;
+  g_session.node = NumberToInt16(line(11), loc);
+  if (g_session.node <= 0) g_session.node = 1;
 
   // What the format does not carry, as the other readers leave it.
-  session.com_port = 1;
-  session.com_port_text = "COM1";
-  session.screen_display = -1;
-  session.times_on = 1;
+  g_session.com_port = 1;
+  g_session.com_port_text = "COM1";
+  g_session.screen_display = -1;
+  g_session.times_on = 1;
   SetLogonToNow();
 }
 

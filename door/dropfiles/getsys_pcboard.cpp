@@ -10,10 +10,12 @@
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/dropfiles/drop_files.h"
 #include "door/dropfiles/drop_io.h"
 #include "door/dropfiles/drop_records.h"
-#include "door/state.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/exit_door.h"
 
 namespace splbay {
 
@@ -24,7 +26,7 @@ constexpr int kPcboardDatLines = 119;
 // Reads `size` bytes at `offset`; a file that ends before them is a short record (error 62).
 std::string ReadRecord(const std::string& host_path, int64_t offset, size_t size, int location) {
   std::string bytes;
-  int err = platform.files->ReadAt(host_path, offset, size, bytes);
+  int err = g_platform.files->ReadAt(host_path, offset, size, bytes);
   if (err) throw FileError(err, location, host_path);
   if (bytes.size() < size)
     throw DoorError{kErrInputPastEnd, location, host_path + ": record cut short"};
@@ -34,37 +36,37 @@ std::string ReadRecord(const std::string& host_path, int64_t offset, size_t size
 // The speeds come first: a PCBOARD.SYS without a connect speed means PCBoard has no caller for
 // us, and the door leaves without a word.
 void TakeSpeeds(const std::string& r) {
-  session.dte_rate = Trim(GetText(r, 13, 5));
-  session.baud_text = UpperCase(Trim(GetText(r, 18, 5)));
-  if (session.baud_text.empty()) throw ProgramEnd{kit.exit.exit_code};
+  g_session.dte_rate = Trim(GetText(r, 13, 5));
+  g_session.baud_text = UpperCase(Trim(GetText(r, 18, 5)));
+  if (g_session.baud_text.empty()) throw ProgramEnd{g_exit.exit_code};
 }
 
 // The PCBOARD.SYS fields both PCBoard kinds take.
 void TakePcboardSysCommon(const std::string& r) {
-  session.screen_display = PcbFlag(GetText(r, 0, 2));
-  session.printer = PcbFlag(GetText(r, 2, 2));
-  session.page_bell = PcbFlag(GetText(r, 4, 2));
-  session.caller_alarm = PcbFlag(GetText(r, 6, 2));
-  session.sysop_flag = Trim(GetText(r, 8, 1));
-  session.error_corrected = GetText(r, 9, 2) == "-1" ? 1 : 0;
+  g_session.screen_display = PcbFlag(GetText(r, 0, 2));
+  g_session.printer = PcbFlag(GetText(r, 2, 2));
+  g_session.page_bell = PcbFlag(GetText(r, 4, 2));
+  g_session.caller_alarm = PcbFlag(GetText(r, 6, 2));
+  g_session.sysop_flag = Trim(GetText(r, 8, 1));
+  g_session.error_corrected = GetText(r, 9, 2) == "-1" ? 1 : 0;
   if (GetText(r, 11, 1) == "Y") {
-    session.graphics_text = "Y";
-    session.colour = -1;
+    g_session.graphics_text = "Y";
+    g_session.colour = -1;
   } else {
-    session.graphics_text = "N";
-    session.colour = 0;
+    g_session.graphics_text = "N";
+    g_session.colour = 0;
   }
-  session.node_chat = GetText(r, 12, 1);
-  session.user_record = GetInt16(r, 23);
-  session.first_name = Trim(GetText(r, 25, 15));
-  session.logon_minute = GetInt16(r, 52);
-  session.logon_time = GetText(r, 56, 5);
-  session.minutes_allowed_today = GetInt16(r, 61);
-  session.download_bytes_allowed = static_cast<int32_t>(GetInt16(r, 63)) * 1024;
-  session.conference = GetText(r, 65, 1);
-  session.minutes_at_start = GetInt16(r, 109);
-  session.node = GetByte(r, 111);
-  session.com_port = NumberToInt16(GetText(r, 125, 1), kLocPcboardSys);
+  g_session.node_chat = GetText(r, 12, 1);
+  g_session.user_record = GetInt16(r, 23);
+  g_session.first_name = Trim(GetText(r, 25, 15));
+  g_session.logon_minute = GetInt16(r, 52);
+  g_session.logon_time = GetText(r, 56, 5);
+  g_session.minutes_allowed_today = GetInt16(r, 61);
+  g_session.download_bytes_allowed = static_cast<int32_t>(GetInt16(r, 63)) * 1024;
+  g_session.conference = GetText(r, 65, 1);
+  g_session.minutes_at_start = GetInt16(r, 109);
+  g_session.node = GetByte(r, 111);
+  g_session.com_port = NumberToInt16(GetText(r, 125, 1), kLocPcboardSys);
 }
 
 // YYMMDD of the users file to MM-DD-YY.
@@ -74,62 +76,62 @@ std::string UsersDateToSession(const std::string& field) {
 }
 
 void ReadUsersRecord() {
-  if (session.user_record < 1)
+  if (g_session.user_record < 1)
     throw DoorError{kErrBadRecordNumber, kLocUsersFile, "user record number"};
-  int64_t offset = (static_cast<int64_t>(session.user_record) - 1) * kUsersRecordSize;
-  drop_records.users_record = ReadRecord(ResolveDosPath(drop_records.users_file_path), offset,
-                                         kUsersRecordSize, kLocUsersFile);
+  int64_t offset = (static_cast<int64_t>(g_session.user_record) - 1) * kUsersRecordSize;
+  g_drop_records.users_record = ReadRecord(ResolveDosPath(g_drop_records.users_file_path), offset,
+                                           kUsersRecordSize, kLocUsersFile);
 }
 
 // The dates a kind-2 session still takes from the users file.
 void TakeUsersFileDates(const std::string& u) {
-  session.last_call_date = UsersDateToSession(GetText(u, 87, 6));
-  session.last_scan_date = GetText(u, 101, 6);
-  session.expiration_date = GetText(u, 185, 6);
+  g_session.last_call_date = UsersDateToSession(GetText(u, 87, 6));
+  g_session.last_scan_date = GetText(u, 101, 6);
+  g_session.expiration_date = GetText(u, 185, 6);
 }
 
 }  // namespace
 
 std::string SiblingPcboardSysPath() {
-  const std::string& p = session.drop_file_path;
+  const std::string& p = g_session.drop_file_path;
   return Left(p, static_cast<int>(p.size()) - 9) + "PCBOARD.SYS";
 }
 
 void ReadPcboardSys() {
-  session.drop_kind = kDropPcboardSys;
-  CheckDropFile(session.drop_file_path, kLocPcboardSys);
-  drop_records.pcboard_sys =
-      ReadRecord(ResolveDosPath(session.drop_file_path), 0, kPcboardSysSize, kLocPcboardSys);
-  const std::string& r = drop_records.pcboard_sys;
+  g_session.drop_kind = kDropPcboardSys;
+  CheckDropFile(g_session.drop_file_path, kLocPcboardSys);
+  g_drop_records.pcboard_sys =
+      ReadRecord(ResolveDosPath(g_session.drop_file_path), 0, kPcboardSysSize, kLocPcboardSys);
+  const std::string& r = g_drop_records.pcboard_sys;
   TakeSpeeds(r);
   TakePcboardSysCommon(r);
-  session.password = Trim(GetText(r, 40, 12));
-  session.minutes_used = GetInt16(r, 54);
-  session.language = GetText(r, 80, 4);
-  session.caller_name = Trim(GetText(r, 84, 25));
+  g_session.password = Trim(GetText(r, 40, 12));
+  g_session.minutes_used = GetInt16(r, 54);
+  g_session.language = GetText(r, 80, 4);
+  g_session.caller_name = Trim(GetText(r, 84, 25));
 
   ReadPcboardDat();
   ReadUsersRecord();
-  const std::string& u = drop_records.users_record;
-  session.city = Trim(GetText(u, 25, 24));
-  session.data_phone = Trim(GetText(u, 61, 13));
-  session.home_phone = Trim(GetText(u, 74, 13));
+  const std::string& u = g_drop_records.users_record;
+  g_session.city = Trim(GetText(u, 25, 24));
+  g_session.data_phone = Trim(GetText(u, 61, 13));
+  g_session.home_phone = Trim(GetText(u, 74, 13));
   TakeUsersFileDates(u);
-  session.expert_mode = GetText(u, 98, 1);
-  session.protocol = GetText(u, 99, 1);
-  session.security_level = GetByte(u, 107);
-  session.times_on = GetInt16(u, 108);
-  session.page_length = GetByte(u, 110);
-  session.uploads = GetInt16(u, 111);
-  session.downloads = GetInt16(u, 113);
-  session.comment = Trim(GetText(u, 123, 30));
+  g_session.expert_mode = GetText(u, 98, 1);
+  g_session.protocol = GetText(u, 99, 1);
+  g_session.security_level = GetByte(u, 107);
+  g_session.times_on = GetInt16(u, 108);
+  g_session.page_length = GetByte(u, 110);
+  g_session.uploads = GetInt16(u, 111);
+  g_session.downloads = GetInt16(u, 113);
+  g_session.comment = Trim(GetText(u, 123, 30));
 }
 
 void ReadUsersSys() {
-  session.drop_kind = kDropUsersSys;
+  g_session.drop_kind = kDropUsersSys;
   std::string pcboard_sys = ResolveDosPath(SiblingPcboardSysPath());
   int64_t size = 0;
-  int err = platform.files->Size(pcboard_sys, size);
+  int err = g_platform.files->Size(pcboard_sys, size);
   if (err) throw FileError(err, kLocUsersSys, pcboard_sys);
   if (size < static_cast<int64_t>(kPcboardSysSize)) {
     LocalBeep();
@@ -137,61 +139,61 @@ void ReadUsersSys() {
     DelaySeconds(4);
     throw ProgramEnd{kExitFatalError};
   }
-  drop_records.pcboard_sys = ReadRecord(pcboard_sys, 0, kPcboardSysSize, kLocUsersSys);
-  TakeSpeeds(drop_records.pcboard_sys);
-  TakePcboardSysCommon(drop_records.pcboard_sys);
+  g_drop_records.pcboard_sys = ReadRecord(pcboard_sys, 0, kPcboardSysSize, kLocUsersSys);
+  TakeSpeeds(g_drop_records.pcboard_sys);
+  TakePcboardSysCommon(g_drop_records.pcboard_sys);
 
   ReadPcboardDat();
   ReadUsersRecord();
-  TakeUsersFileDates(drop_records.users_record);
+  TakeUsersFileDates(g_drop_records.users_record);
 
-  drop_records.users_sys =
-      ReadRecord(ResolveDosPath(session.drop_file_path), 0, kUsersSysSize, kLocUsersSys);
-  const std::string& s = drop_records.users_sys;
-  session.caller_name = Trim(NulToBlank(GetText(s, 40, 26)));
-  session.city = Trim(NulToBlank(GetText(s, 66, 25)));
-  session.password = Trim(NulToBlank(GetText(s, 91, 13)));
-  session.data_phone = Trim(GetText(s, 104, 14));
-  session.home_phone = Trim(GetText(s, 118, 14));
-  session.expert_mode = GetByte(s, 140) == 1 ? "Y" : "N";
-  session.protocol = GetText(s, 141, 1);
-  session.security_level = GetInt16(s, 145);
-  session.times_on = GetInt16(s, 147);
-  session.page_length = GetByte(s, 149);
-  session.uploads = GetInt16(s, 150);
-  session.downloads = GetInt16(s, 152);
-  session.daily_download_bytes = GetInt32(s, 154);
-  session.comment = Trim(NulToBlank(GetText(s, 158, 31)));
-  session.minutes_used_today = GetInt16(s, 220);
-  session.last_conference = GetInt16(s, 226);
-  session.total_download_bytes = GetInt32(s, 228);
-  session.total_upload_bytes = GetInt32(s, 232);
-  session.delete_flag = GetByte(s, 236);
-  session.messages_read = static_cast<int16_t>(GetInt32(s, 250));
-  session.messages_left = static_cast<int16_t>(GetInt32(s, 254));
+  g_drop_records.users_sys =
+      ReadRecord(ResolveDosPath(g_session.drop_file_path), 0, kUsersSysSize, kLocUsersSys);
+  const std::string& s = g_drop_records.users_sys;
+  g_session.caller_name = Trim(NulToBlank(GetText(s, 40, 26)));
+  g_session.city = Trim(NulToBlank(GetText(s, 66, 25)));
+  g_session.password = Trim(NulToBlank(GetText(s, 91, 13)));
+  g_session.data_phone = Trim(GetText(s, 104, 14));
+  g_session.home_phone = Trim(GetText(s, 118, 14));
+  g_session.expert_mode = GetByte(s, 140) == 1 ? "Y" : "N";
+  g_session.protocol = GetText(s, 141, 1);
+  g_session.security_level = GetInt16(s, 145);
+  g_session.times_on = GetInt16(s, 147);
+  g_session.page_length = GetByte(s, 149);
+  g_session.uploads = GetInt16(s, 150);
+  g_session.downloads = GetInt16(s, 152);
+  g_session.daily_download_bytes = GetInt32(s, 154);
+  g_session.comment = Trim(NulToBlank(GetText(s, 158, 31)));
+  g_session.minutes_used_today = GetInt16(s, 220);
+  g_session.last_conference = GetInt16(s, 226);
+  g_session.total_download_bytes = GetInt32(s, 228);
+  g_session.total_upload_bytes = GetInt32(s, 232);
+  g_session.delete_flag = GetByte(s, 236);
+  g_session.messages_read = static_cast<int16_t>(GetInt32(s, 250));
+  g_session.messages_left = static_cast<int16_t>(GetInt32(s, 254));
 }
 
 void ReadPcboardDat() {
   std::string path;
-  std::optional<std::string> env = platform.processes->Getenv("PCBDAT");
+  std::optional<std::string> env = g_platform.processes->Getenv("PCBDAT");
   if (env && !env->empty()) {
     path = *env;
-  } else if (session.drop_kind == kDropUsersSys) {
-    const std::string& p = session.drop_file_path;
+  } else if (g_session.drop_kind == kDropUsersSys) {
+    const std::string& p = g_session.drop_file_path;
     path = Left(p, static_cast<int>(p.size()) - 9) + "PCBOARD.DAT";
   } else {
-    std::string p = Trim(session.drop_file_path);
+    std::string p = Trim(g_session.drop_file_path);
     path = Left(p, static_cast<int>(p.size()) - 3) + "DAT";
   }
   int err = 0;
-  std::unique_ptr<LineSource> source = platform.files->OpenLines(ResolveDosPath(path), err);
+  std::unique_ptr<LineSource> source = g_platform.files->OpenLines(ResolveDosPath(path), err);
   if (!source) throw FileError(err ? err : ENOENT, kLocPcboardDat, path);
   std::string line;
   for (int n = 1; n <= kPcboardDatLines; ++n) {
     if (!source->NextLine(line))
       throw DoorError{kErrInputPastEnd, kLocPcboardDat, path + ": fewer than 119 lines"};
-    if (n == 29) drop_records.users_file_path = line;
-    if (n == 30) drop_records.caller_log_path = line;
+    if (n == 29) g_drop_records.users_file_path = line;
+    if (n == 30) g_drop_records.caller_log_path = line;
   }
 }
 

@@ -8,10 +8,11 @@
 #include "door/display/local_screen.h"
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/dropfiles/drop_files.h"
 #include "door/dropfiles/drop_io.h"
 #include "door/dropfiles/drop_records.h"
-#include "door/state.h"
+#include "door/dropfiles/session_record.h"
 
 namespace splbay {
 
@@ -33,9 +34,9 @@ std::string N(int64_t n) {
 }  // namespace
 
 void WriteDropFile() {
-  if (session.drop_kind == kDropUserinfoDat && session.logoff_requested == 1)
+  if (g_session.drop_kind == kDropUserinfoDat && g_session.logoff_requested == 1)
     SetCarriedLine(16, "Y");
-  switch (session.drop_kind) {
+  switch (g_session.drop_kind) {
     case kDropPcboardSys:
       WritePcboardSys();
       break;
@@ -71,12 +72,12 @@ void WriteDropFile() {
 }
 
 void RemoveStaleDropCopies() {
-  if (session.drop_file_path.empty()) return;
+  if (g_session.drop_file_path.empty()) return;
   // A copy that cannot be removed now stays for the next session of this node to try again;
   // it never stands in for the drop file.
-  platform.files->RemoveStaleCopies(ResolveDosPath(session.drop_file_path));
-  if (session.drop_kind == kDropUsersSys)
-    platform.files->RemoveStaleCopies(ResolveDosPath(SiblingPcboardSysPath()));
+  g_platform.files->RemoveStaleCopies(ResolveDosPath(g_session.drop_file_path));
+  if (g_session.drop_kind == kDropUsersSys)
+    g_platform.files->RemoveStaleCopies(ResolveDosPath(SiblingPcboardSysPath()));
 }
 
 namespace {
@@ -147,7 +148,7 @@ std::vector<std::string> DoorSysExtendedLines(const SessionRecord& s) {
 }  // namespace
 
 void WriteDoorSys() {
-  const SessionRecord& s = session;
+  const SessionRecord& s = g_session;
   std::vector<std::string> lines = DoorSysBasicLines(s);
   // A short DOOR.SYS stays short: the BBS that wrote 32 or 33 lines reads no more.
   if (!s.main_dir.empty()) {
@@ -161,7 +162,7 @@ void WriteDoorSys() {
 }
 
 void WriteCallinfoBbs() {
-  const SessionRecord& s = session;
+  const SessionRecord& s = g_session;
   // The speed goes back as its code; a speed the code table does not know goes back as it came.
   std::string speed_code = CarriedLine(2);
   static const char* const kSpeeds[] = {"2400", "300", "1200", "9600", "19200", "LOCAL"};
@@ -181,7 +182,7 @@ void WriteCallinfoBbs() {
 }
 
 void WriteUserinfoDat() {
-  const SessionRecord& s = session;
+  const SessionRecord& s = g_session;
   std::vector<std::string> lines = {
       s.caller_name,
       s.baud_text,
@@ -207,7 +208,7 @@ void WriteUserinfoDat() {
 }
 
 void WriteDorinfoDef() {
-  const SessionRecord& s = session;
+  const SessionRecord& s = g_session;
   std::vector<std::string> lines = {
       Trim(s.drop_bbs_name),
       s.bbs_sysop_first_name,
@@ -227,7 +228,7 @@ void WriteDorinfoDef() {
 }
 
 void WriteSfdoorsDat() {
-  const SessionRecord& s = session;
+  const SessionRecord& s = g_session;
   std::vector<std::string> lines = {
       N(s.user_record),
       s.caller_name,
@@ -267,7 +268,7 @@ void WriteSfdoorsDat() {
 }
 
 void WriteTribbsSys() {
-  const SessionRecord& s = session;
+  const SessionRecord& s = g_session;
   std::vector<std::string> lines = {
       N(s.user_record),
       s.caller_name,

@@ -8,10 +8,12 @@
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/dropfiles/drop_files.h"
 #include "door/dropfiles/drop_io.h"
 #include "door/dropfiles/drop_records.h"
-#include "door/state.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/start_door.h"
 
 namespace splbay {
 
@@ -35,8 +37,8 @@ std::string SessionDateToUsers(const std::string& date) {
 }
 
 std::string NewUsersRecord(int location) {
-  const SessionRecord& s = session;
-  std::string u = drop_records.users_record;
+  const SessionRecord& s = g_session;
+  std::string u = g_drop_records.users_record;
   u.resize(kUsersRecordSize, ' ');
   PutText(u, 25, 24, s.city);
   PutText(u, 61, 13, s.data_phone);
@@ -56,21 +58,22 @@ std::string NewUsersRecord(int location) {
 }
 
 void WriteUsersRecord(const std::string& record, int location) {
-  if (session.user_record < 1) throw DoorError{kErrBadRecordNumber, location, "user record number"};
-  std::string path = ResolveDosPath(drop_records.users_file_path);
-  int64_t offset = (static_cast<int64_t>(session.user_record) - 1) * kUsersRecordSize;
-  int err = platform.files->WriteAt(path, offset, record);
+  if (g_session.user_record < 1)
+    throw DoorError{kErrBadRecordNumber, location, "user record number"};
+  std::string path = ResolveDosPath(g_drop_records.users_file_path);
+  int64_t offset = (static_cast<int64_t>(g_session.user_record) - 1) * kUsersRecordSize;
+  int err = g_platform.files->WriteAt(path, offset, record);
   if (err) throw FileError(err, location, path);
 }
 
 std::string NewPcboardSysRecord(bool with_language) {
-  const SessionRecord& s = session;
+  const SessionRecord& s = g_session;
   std::string r;
   if (s.logoff_requested == 1) {
     // Goodbye: PCBoard expects the node record blanked but for the toggles and the sysop flag.
     r.assign(kPcboardSysSize, ' ');
   } else {
-    r = drop_records.pcboard_sys;
+    r = g_drop_records.pcboard_sys;
     r.resize(kPcboardSysSize, ' ');
   }
   PutText(r, 0, 2, PcbFlagText(s.screen_display));
@@ -92,7 +95,7 @@ std::string NewPcboardSysRecord(bool with_language) {
 void WriteFirstRecord(const std::string& dos_path, const std::string& record, int location) {
   std::string path = ResolveDosPath(dos_path);
   std::string bytes;
-  int err = platform.files->ReadAll(path, bytes);
+  int err = g_platform.files->ReadAll(path, bytes);
   if (err && err != ENOENT) throw FileError(err, location, path);
   if (bytes.size() < record.size()) bytes.resize(record.size());
   bytes.replace(0, record.size(), record);
@@ -111,18 +114,18 @@ void WritePcboardSys() {
   std::string users = NewUsersRecord(kLocWritePcboard);
   std::string pcboard = NewPcboardSysRecord(true);
   WriteUsersRecord(users, kLocWritePcboard);
-  WriteFirstRecord(session.drop_file_path, pcboard, kLocWritePcboard);
-  if (session.logoff_requested == 1) AppendCallerLog();
+  WriteFirstRecord(g_session.drop_file_path, pcboard, kLocWritePcboard);
+  if (g_session.logoff_requested == 1) AppendCallerLog();
 }
 
 void WriteUsersSys() {
-  const SessionRecord& s = session;
+  const SessionRecord& s = g_session;
   std::string users = NewUsersRecord(kLocWriteUsersSys);
   std::string pcboard = NewPcboardSysRecord(false);
 
-  std::string u = drop_records.users_sys;
+  std::string u = g_drop_records.users_sys;
   u.resize(kUsersSysSize, '\0');
-  LocalTime now = platform.clock->Now();
+  LocalTime now = g_platform.clock->Now();
   PutByte(u, 39, 1);
   if (s.logoff_requested == 1) PutInt16(u, 132, PcbDayNumber(now.year, now.month, now.day));
   PutText(u, 134, 6, TimeHHMM(now));
@@ -156,13 +159,13 @@ void WriteUsersSys() {
 }
 
 void AppendCallerLog() {
-  const SessionRecord& s = session;
-  std::string name = drop_records.caller_log_path;
+  const SessionRecord& s = g_session;
+  std::string name = g_drop_records.caller_log_path;
   if (s.node > 0) name += std::to_string(s.node);
   std::string path = ResolveDosPath(name);
-  LocalTime now = platform.clock->Now();
+  LocalTime now = g_platform.clock->Now();
   const std::string texts[4] = {
-      "      Logged off from (" + kit.start.door_title + ")",
+      "      Logged off from (" + g_start.door_title + ")",
       "      Minutes Used:" + NumberString(s.minutes_used),
       DateMMDDYY(now) + " (" + TimeHHMM(now) + ") (" + std::to_string(s.node) + ") " +
           Trim(s.caller_name) + " Off Normally",
@@ -172,14 +175,14 @@ void AppendCallerLog() {
     // Each record goes after the last whole record: a torn record left by a crash is
     // overwritten, never a whole one.
     int64_t size = 0;
-    int err = platform.files->Size(path, size);
+    int err = g_platform.files->Size(path, size);
     if (err && err != ENOENT) throw FileError(err, kLocCallerLog, path);
     std::string record = CallerLogRecord(text);
     if (err == ENOENT || size % kCallerLogRecordSize == 0) {
-      err = platform.files->Append(path, record);
+      err = g_platform.files->Append(path, record);
     } else {
       int64_t offset = size / kCallerLogRecordSize * kCallerLogRecordSize;
-      err = platform.files->WriteAt(path, offset, record);
+      err = g_platform.files->WriteAt(path, offset, record);
     }
     if (err) throw FileError(err, kLocCallerLog, path);
   }

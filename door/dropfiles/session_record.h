@@ -128,4 +128,7 @@ struct SessionRecord {
   std::string bbs_sysop_last_name;
 };
 
+// The one session record of the run, program-wide.
+extern SessionRecord g_session;
+
 }  // namespace splbay

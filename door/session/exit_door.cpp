@@ -8,9 +8,9 @@
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/helpers.h"
 #include "door/dropfiles/drop_files.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
@@ -25,17 +25,17 @@ int HandMargin(const std::string& reference) {
 // The two centred goodbye lines. A caller without ANSI gets them centred by hand.
 void ShowGoodbye() {
   SendNewLines(1);
-  std::string thanks = "Thank you for using ^" + kit.start.door_title + "^";
-  if (session.ansi == -1) {
+  std::string thanks = "Thank you for using ^" + g_start.door_title + "^";
+  if (g_session.ansi == -1) {
     DisplayText(thanks, kYellow, kBlack, 0, 0, 0, 0, 1, 1, 0, 1);
   } else {
-    int margin = HandMargin("Thank YOU FOR USING " + kit.start.door_title);
+    int margin = HandMargin("Thank YOU FOR USING " + g_start.door_title);
     DisplayText(BlankString(margin) + thanks, kYellow, kBlack, 0, 0, 0, 0, 1, 0, 0, 1);
   }
   SendNewLines(1);
-  std::string board = Trim(kit.start.board_name);
+  std::string board = Trim(g_start.board_name);
   std::string wait = "Please wait while |" + board + "| reloads.";
-  if (session.ansi == -1) {
+  if (g_session.ansi == -1) {
     DisplayText(wait, kBrightCyan, kBlack, 0, 0, 0, 0, 0, 1, 0, 1);
   } else {
     int margin = HandMargin("PLEASE WAIT WHILE " + board + " RELOADS.");
@@ -47,16 +47,16 @@ void ShowGoodbye() {
 // The caller ends the whole call: the exit code says so, and the line is hung up.
 void EndTheCall() {
   const bool short_code =
-      session.drop_kind == kDropCallinfoBbs || session.drop_kind == kDropUserinfoDat;
+      g_session.drop_kind == kDropCallinfoBbs || g_session.drop_kind == kDropUserinfoDat;
   SetExitCode(short_code ? kExitCallEndedShort : kExitCallEnded);
   SendNewLines(1);
-  DisplayText("Minutes Used:" + NumberString(session.minutes_used), kBrightCyan, kBlack, 0, 0, 0, 0,
-              1, 0, 0, 0);
+  DisplayText("Minutes Used:" + NumberString(g_session.minutes_used), kBrightCyan, kBlack, 0, 0, 0,
+              0, 1, 0, 0, 0);
   SendNewLines(1);
-  DisplayText("Thanks for calling, " + session.first_name + "!", kBrightGreen, kBlack, 0, 0, 0, 0,
+  DisplayText("Thanks for calling, " + g_session.first_name + "!", kBrightGreen, kBlack, 0, 0, 0, 0,
               1, 0, 0, 0);
-  if (session.local_mode == 1) return;
-  kit.line.carrier_armed = false;
+  if (g_session.local_mode == 1) return;
+  g_line.carrier_armed = false;
   if (LineIsChannel()) {
     // A channel the BBS handed over has no modem to put on hook: closing it is the hang-up.
     SerialDtr(0);
@@ -73,30 +73,27 @@ void EndTheCall() {
 
 }  // namespace
 
-void ExitDoor(const std::string& mode_in) {
-  std::string mode = UpperCase(mode_in);
-  if (kit.exit.exit_in_progress) {
+void ExitDoor(ExitMode mode) {
+  if (g_exit.exit_in_progress) {
     // The carrier dropped while the session was already ending: the drop file has been written.
-    kit.line.carrier_armed = false;
+    g_line.carrier_armed = false;
     SerialClose();
-    throw ProgramEnd{kit.exit.exit_code};
+    throw ProgramEnd{g_exit.exit_code};
   }
-  kit.exit.exit_in_progress = true;
-  CloseConfigFile();
-  if (kit.start.local_start) {
+  g_exit.exit_in_progress = true;
+  if (g_start.local_start) {
     LocalWrite("\r\nReturning you to DOS", true);
   } else {
-    if (mode == kExitGoodbye) ShowGoodbye();
-    if (mode == kExitHangUp) session.logoff_requested = 1;
+    if (mode == ExitMode::kGoodbye) ShowGoodbye();
+    if (mode == ExitMode::kHangUp) g_session.logoff_requested = 1;
     WriteDropFile();
   }
-  if (session.logoff_requested == 1) EndTheCall();
-  if (session.local_mode == 0 && kit.line.port_opened) {
-    kit.line.carrier_armed = false;
+  if (g_session.logoff_requested == 1) EndTheCall();
+  if (g_session.local_mode == 0 && g_line.port_opened) {
+    g_line.carrier_armed = false;
     SerialClose();
   }
-  CloseConfigFile();
-  throw ProgramEnd{kit.exit.exit_code};
+  throw ProgramEnd{g_exit.exit_code};
 }
 
 }  // namespace splbay

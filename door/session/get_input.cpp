@@ -7,11 +7,12 @@
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/serial/serial.h"
 #include "door/session/session_clock.h"
 #include "door/session/sysop_key_table.h"
 #include "door/session/sysop_keys.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
@@ -45,9 +46,9 @@ int Elapsed(int32_t start) {
 // Sleeps until the caller or the sysop types, the line hangs up, the BBS asks the door to stop,
 // or the next whole second (the clock checks and the status line run on whole seconds).
 void WaitForNextEvent() {
-  const bool caller_line = !session.local_mode && platform.line && platform.line->IsOpen();
-  const bool keyboard = platform.console && platform.console->Present();
-  platform.clock->WaitForInput(caller_line, keyboard, platform.clock->MillisToNextSecond());
+  const bool caller_line = !g_session.local_mode && g_platform.line && g_platform.line->IsOpen();
+  const bool keyboard = g_platform.console && g_platform.console->Present();
+  g_platform.clock->WaitForInput(caller_line, keyboard, g_platform.clock->MillisToNextSecond());
 }
 
 // Backspace, and DEL, which today's terminals send for the Backspace key.
@@ -92,12 +93,12 @@ struct PassKeys {
 // BBS and the end of a scripted session's input all end the session here.
 PassKeys TakeKeys() {
   PassKeys keys;
-  if (!session.local_mode) {
+  if (!g_session.local_mode) {
     if (SerialNoCarrier()) CarrierLost();
     keys.remote = SerialRead();
-  } else if (platform.processes->TerminationRequested()) {
+  } else if (g_platform.processes->TerminationRequested()) {
     CarrierLost();
-  } else if (platform.console && platform.console->InputEnded()) {
+  } else if (g_platform.console && g_platform.console->InputEnded()) {
     // Nobody is left at the keyboard to answer.
     CarrierLost();
   }
@@ -112,20 +113,20 @@ void EraseCharacter(Answer& answer) {
     // The shadow screen is kept even with the local copy off, so the counters always follow the
     // erased cell and the caller's next echo lands in the right place.
     CellPosition pos = LocalBackspace();
-    output.screen_row = static_cast<int16_t>(pos.row);
-    output.screen_col = static_cast<int16_t>(pos.col);
-    if (!session.local_mode) SerialSend("\b \b");
+    g_output.screen_row = static_cast<int16_t>(pos.row);
+    g_output.screen_col = static_cast<int16_t>(pos.col);
+    if (!g_session.local_mode) SerialSend("\b \b");
     answer.text.pop_back();
-    LocalGotoXY(output.screen_row, output.screen_col);
+    LocalGotoXY(g_output.screen_row, g_output.screen_col);
   }
   if (answer.text.empty() && !answer.wrapped.empty()) {
     answer.text = answer.wrapped.back();
     answer.wrapped.pop_back();
     answer.wrapped_len -= static_cast<int>(answer.text.size());
-    --output.screen_row;
-    output.screen_col =
+    --g_output.screen_row;
+    g_output.screen_col =
         static_cast<int16_t>(answer.text.size() + (answer.wrapped.empty() ? answer.first_col : 1));
-    DisplayText("", 15, 0, 0, 0, output.screen_row, output.screen_col, 0, 0, 0, 0);
+    DisplayText("", 15, 0, 0, 0, g_output.screen_row, g_output.screen_col, 0, 0, 0, 0);
   }
 }
 
@@ -133,17 +134,17 @@ void EraseCharacter(Answer& answer) {
 // becomes a wrapped part, the word is blanked out and written again on the new line.
 void WrapWord(Answer& answer, const InputRules& rules) {
   size_t blank = answer.text.rfind(' ');
-  if (rules.echo != 1 || output.screen_col < 80 || blank == std::string::npos ||
+  if (rules.echo != 1 || g_output.screen_col < 80 || blank == std::string::npos ||
       static_cast<int>(answer.wrapped.size()) >= kMaxWrappedLines)
     return;
   std::string head = answer.text.substr(0, blank + 1);
   std::string rest = answer.text.substr(blank + 1);
   answer.wrapped.push_back(head);
   answer.wrapped_len += static_cast<int>(head.size());
-  output.screen_col = static_cast<int16_t>(output.screen_col - rest.size());
+  g_output.screen_col = static_cast<int16_t>(g_output.screen_col - rest.size());
   DisplayText(BlankString(static_cast<int>(rest.size())), rules.echo_fg, rules.echo_bg, 0, 0, 0, 0,
               1, 0, 0, 0);
-  output.echo_raw = true;
+  g_output.echo_raw = true;
   DisplayText(rest, rules.echo_fg, rules.echo_bg, 0, 0, 0, 0, 0, 0, 0, 0);
   answer.text = rest;
 }
@@ -151,13 +152,13 @@ void WrapWord(Answer& answer, const InputRules& rules) {
 // A printable character: beeps when the answer is full, otherwise echoes and appends it and
 // wraps the line. True when the answer is complete by its length.
 bool TakeCharacter(Answer& answer, int ch, const InputRules& rules) {
-  kit.input.last_activity = SecondsOfDay();
+  g_input.last_activity = SecondsOfDay();
   if (rules.max_length > 0 && answer.Length() == rules.max_length && rules.return_at_max != 1) {
     DisplayText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
     return false;
   }
   if (rules.echo == 1) {
-    output.echo_raw = true;
+    g_output.echo_raw = true;
     DisplayText(std::string(1, static_cast<char>(ch)), rules.echo_fg, rules.echo_bg, 0, 0, 0, 0, 0,
                 0, 0, 0);
   }
@@ -187,7 +188,7 @@ int KeyCode(const std::string& key) {
 }
 
 std::string ReadLocalKey() {
-  Console* con = platform.console;
+  Console* con = g_platform.console;
   if (con == nullptr || !con->Present()) return "";
   int c = con->ReadByte(0);
   if (c < 0) return "";
@@ -212,22 +213,24 @@ std::string ReadLocalKey() {
   return DecodeSequence(seq);
 }
 
-void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int return_at_max,
-              const std::string& prompt, int prompt_fg, int prompt_bg, int prompt_row,
-              int prompt_col, int echo) {
-  const InputRules rules{max_length, echo_fg, echo_bg, return_at_max, echo};
+namespace {
+
+// One answer under the given rules. `new_line`: a line end follows an entered answer (the
+// pauses keep the cursor where it is).
+InputResult ReadAnswer(const InputRules& rules, int32_t time_limit, const std::string& prompt,
+                       int prompt_fg, int prompt_bg, int prompt_row, int prompt_col,
+                       bool new_line) {
   LocalGotoXY(LocalCursorRow(), 1);
-  kit.input.input_text.clear();
-  kit.input.last_activity = SecondsOfDay();
-  int32_t start = kit.input.last_activity;
+  g_input.last_activity = SecondsOfDay();
+  int32_t start = g_input.last_activity;
   DisplayText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
   Answer answer;
-  answer.first_col = output.screen_col;
+  answer.first_col = g_output.screen_col;
   bool status_drawn = false;
   const int limit = std::abs(time_limit);
 
   for (;;) {
-    CheckSessionTime(kit.input.last_activity);
+    CheckSessionTime(g_input.last_activity);
     LocalCheckResize();  // a resized terminal gets its status rows at its new bottom at once
     RefreshStatusLine(status_drawn);
     const PassKeys keys = TakeKeys();
@@ -245,63 +248,62 @@ void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int 
     }
 
     if (!keys.local.empty()) {
-      kit.input.last_activity = SecondsOfDay();
+      g_input.last_activity = SecondsOfDay();
       const int code = KeyCode(keys.local);
-      HandleSysopKey(code);
-      if (kit.input.chat_active == 1 && kit.input.input_text == "\x1b") return;
+      if (HandleSysopKey(code) == SysopKeyEffect::kEndsChat) return {"", InputEnd::kChatEnded};
       // The caller could not answer while the sysop chatted or was in the shell: the prompt's
       // own limit starts again, or every chat longer than it would end the door right after.
       if (code == kKeyF5 || code == kKeyF10) start = SecondsOfDay();
     }
 
-    if (limit != 0 && Elapsed(start) > limit) {
-      kit.input.input_text = "-1";
-      return;
-    }
+    if (limit != 0 && Elapsed(start) > limit) return {"", InputEnd::kTimedOut};
     if (!keys.Any()) WaitForNextEvent();
   }
 
-  if (kit.input.suppress_newline == 1) {
-    kit.input.suppress_newline = 0;
-  } else {
-    SendNewLines(1);
-  }
-  kit.input.input_text = answer.Whole();
+  if (new_line) SendNewLines(1);
+  return {answer.Whole(), InputEnd::kEntered};
 }
 
-namespace {
-
-void Pause(const std::string& ansi_text, const std::string& plain_text) {
-  if (output.screen_row == 23) {
+// The pauses take one key, not echoed, without a time limit of their own.
+InputResult Pause(const std::string& ansi_text, const std::string& plain_text) {
+  if (g_output.screen_row == 23) {
     SendNewLines(1);
   } else {
     ClearToEol(23, 1, 0);
   }
-  int16_t row = output.screen_row, col = output.screen_col;
-  if (session.ansi == -1) {
+  int16_t row = g_output.screen_row, col = g_output.screen_col;
+  if (g_session.ansi == -1) {
     DisplayText(ansi_text, 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
   } else {
-    if (output.screen_row < 23) SendNewLines(1);
+    if (g_output.screen_row < 23) SendNewLines(1);
     DisplayText(plain_text, 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
   }
-  kit.input.suppress_newline = 1;
-  GetInput(1, 0, 10, 0, 1, "", 11, 0, 0, 0, 0);
-  if (session.ansi == -1) {
+  InputResult key = ReadAnswer({1, 10, 0, 1, 0}, 0, "", 11, 0, 0, 0, false);
+  if (g_session.ansi == -1) {
     ClearToEol(23, 1, 0);
-    output.screen_row = row;
-    output.screen_col = col;
+    g_output.screen_row = row;
+    g_output.screen_col = col;
   }
+  return key;
 }
 
 }  // namespace
+
+InputResult GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg,
+                     int return_at_max, const std::string& prompt, int prompt_fg, int prompt_bg,
+                     int prompt_row, int prompt_col, int echo) {
+  return ReadAnswer({max_length, echo_fg, echo_bg, return_at_max, echo}, time_limit, prompt,
+                    prompt_fg, prompt_bg, prompt_row, prompt_col, true);
+}
 
 void PressEnter() {
   Pause(" Press (%}ENTER}) to Continue ", BlankString(27) + " Press (ENTER) to Continue ");
 }
 
-void PressEnterOrStop() {
-  Pause(" Press (%}ENTER}) to Continue or (%}E}) to Stop ",
-        BlankString(20) + "Press (ENTER) to Continue or (E) to Stop");
+bool PressEnterOrStop() {
+  InputResult key = Pause(" Press (%}ENTER}) to Continue or (%}E}) to Stop ",
+                          BlankString(20) + "Press (ENTER) to Continue or (E) to Stop");
+  return key.end == InputEnd::kEntered && UpperCase(key.text) == "E";
 }
 
 }  // namespace splbay

@@ -6,13 +6,27 @@
 
 namespace splbay {
 
+// How an answer ended. A lost line, a stop request and the session's own limits (time used up,
+// inactivity) never come back here: they end the session (ProgramEnd).
+enum class InputEnd {
+  kEntered,    // Enter, or the answer filled its length where the prompt returns at the length
+  kTimedOut,   // the prompt's own limit ran out; nothing was answered
+  kChatEnded,  // the sysop's Esc ended the chat this input belonged to
+};
+
+struct InputResult {
+  std::string text;  // what was typed, as typed; empty unless kEntered
+  InputEnd end = InputEnd::kEntered;
+};
+
 // max_length, time_limit, echo_fg, echo_bg, return_at_max, prompt, prompt_fg, prompt_bg,
-// prompt_row, prompt_col, echo. The answer is left in kit.input.input_text.
-void GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg, int return_at_max,
-              const std::string& prompt, int prompt_fg, int prompt_bg, int prompt_row,
-              int prompt_col, int echo);
+// prompt_row, prompt_col, echo. A line end follows an entered answer.
+InputResult GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg,
+                     int return_at_max, const std::string& prompt, int prompt_fg, int prompt_bg,
+                     int prompt_row, int prompt_col, int echo);
 void PressEnter();
-void PressEnterOrStop();
+// True when the caller pressed E (either case) to stop rather than Enter to go on.
+bool PressEnterOrStop();
 
 // key_code values of the sysop's keys: plain characters give their code, extended keys their
 // scan code * 256.
@@ -36,5 +50,16 @@ constexpr int kKeyDown = 20480;
 int KeyCode(const std::string& key);
 // One key from the local keyboard: empty when none, two bytes (0, scan code) for extended keys.
 std::string ReadLocalKey();
+
+// What the input routine and the sysop keys keep between calls.
+struct InputState {
+  int16_t idle_limit = 0;
+  int32_t last_activity = 0;
+  int16_t chat_active = 0;
+  bool key_help_shown = false;
+};
+
+// Program-wide: one session per process.
+extern InputState g_input;
 
 }  // namespace splbay

@@ -8,10 +8,11 @@
 #include "door/display/local_screen.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
+#include "door/session/get_input.h"
 #include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
 
 namespace splbay {
 
@@ -36,54 +37,55 @@ std::string IdleLimitText(int limit) {
 }  // namespace
 
 int MinuteOfDay() {
-  LocalTime t = platform.clock->Now();
+  LocalTime t = g_platform.clock->Now();
   return t.hour * 60 + t.minute;
 }
 
 int32_t SecondsOfDay() {
-  LocalTime t = platform.clock->Now();
+  LocalTime t = g_platform.clock->Now();
   return t.hour * 3600 + t.minute * 60 + t.second;
 }
 
 void UpdateTimeAccounting() {
   int now = MinuteOfDay();
   // The clock has passed midnight since the door started.
-  if (now < session.door_start_minute) now += kMinutesPerDay;
-  int in_door = now - session.door_start_minute;
+  if (now < g_session.door_start_minute) now += kMinutesPerDay;
+  int in_door = now - g_session.door_start_minute;
 
-  int used = now - session.logon_minute;
+  int used = now - g_session.logon_minute;
   if (used < 0) used += kMinutesPerDay;
-  session.minutes_used = static_cast<int16_t>(used);
+  g_session.minutes_used = static_cast<int16_t>(used);
 
-  int left = session.minutes_at_start - session.sysop_time_adjust - in_door;
+  int left = g_session.minutes_at_start - g_session.sysop_time_adjust - in_door;
   if (left < 1) left = 0;
-  session.minutes_left = static_cast<int16_t>(left);
+  g_session.minutes_left = static_cast<int16_t>(left);
 }
 
 void CheckSessionTime(int32_t& last_activity) {
   if (last_activity < 1) last_activity = SecondsOfDay();
   int32_t idle = SecondsOfDay() - last_activity;
   if (idle < 0) idle += kSecondsPerDay;  // midnight passed since the last key
-  if (kit.input.idle_limit < 60) kit.input.idle_limit = 300;
+  if (g_input.idle_limit < 60) g_input.idle_limit = 300;
 
-  if (idle > kit.input.idle_limit) {
+  if (idle > g_input.idle_limit) {
     SendNewLines(2);
-    DisplayText("Keyboard timeout after" + IdleLimitText(kit.input.idle_limit) + " minutes . . .",
-                12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DisplayText("Keyboard timeout after" + IdleLimitText(g_input.idle_limit) + " minutes . . .", 12,
+                0, 0, 1, 0, 0, 1, 1, 0, 0);
     DelaySeconds(3);
-    ExitDoor(kExitGoodbye);
+    ExitDoor(ExitMode::kGoodbye);
   }
 
   // Checked against the minutes the last accounting left; one minute left is already too few
   // to do anything useful in the door.
-  if (session.minutes_left < 2) {
+  if (g_session.minutes_left < 2) {
     SendNewLines(1);
     DisplayText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
-    ExitDoor(kExitGoodbye);
+    ExitDoor(ExitMode::kGoodbye);
   }
 
-  LocalGotoXY(std::clamp<int>(output.screen_row, 1, 23), std::clamp<int>(output.screen_col, 1, 80));
-  if (session.local_mode != 0) return;
+  LocalGotoXY(std::clamp<int>(g_output.screen_row, 1, 23),
+              std::clamp<int>(g_output.screen_col, 1, 80));
+  if (g_session.local_mode != 0) return;
   for (const RefreshWindow& w : kRefreshWindows) {
     // Every pass inside a window refreshes again; the two-second pause of the refresh keeps
     // that to a few times per window.
@@ -95,36 +97,36 @@ void CheckSessionTime(int32_t& last_activity) {
 }
 
 void RefreshPort() {
-  if (kit.line.fossil_mode == 1 || kit.line.handle >= 0) {
+  if (g_line.fossil_mode == 1 || g_line.handle >= 0) {
     // The BBS's channel or an inherited descriptor cannot be handed back and taken again: only
     // look for the carrier.
     if (SerialNoCarrier() != 0) CarrierLost();
     return;
   }
-  kit.line.carrier_armed = false;
+  g_line.carrier_armed = false;
   SerialClose();
   DelaySeconds(2);
   OpenCallerPort();
   if (SerialNoCarrier() != 0) CarrierLost();
-  kit.line.carrier_armed = true;
-  session.local_mode = 0;
+  g_line.carrier_armed = true;
+  g_session.local_mode = 0;
 }
 
 void CarrierLost() {
   // Nobody is left to talk to: a second loss signal from the clear below must not start this
   // over again.
-  kit.line.carrier_armed = false;
-  if (session.screen_display == -1) {
+  g_line.carrier_armed = false;
+  if (g_session.screen_display == -1) {
     ClearScreen(0);
     LocalGotoXY(10, 20);
     LocalSetColour(12, 0);
     LocalWrite("Carrier lost ...");
     LocalSetColour(11, 0);
     LocalWrite(" Loading ");
-    LocalWrite(kit.start.board_name);
+    LocalWrite(g_start.board_name);
     LocalWrite("\r\n");
   }
-  ExitDoor(kExitSilent);
+  ExitDoor(ExitMode::kSilent);
 }
 
 }  // namespace splbay

@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include "door/app/restore_batch.h"
 #include "door/display/display_text.h"
 #include "door/display/error_report.h"
 #include "door/display/local_screen.h"
@@ -14,19 +13,17 @@
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/error_codes.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/dropfiles/drop_files.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
 #include "door/session/serial/caller_charset.h"
+#include "door/session/get_input.h"
 #include "door/session/serial/serial.h"
 #include "door/session/session_clock.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
-
-bool EndsWith(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 std::vector<std::string> Words(const std::string& s) {
   std::vector<std::string> words;
@@ -59,7 +56,7 @@ bool IsValueSwitch(const std::string& upper_word) {
 }
 
 std::string Env(const std::string& name) {
-  auto v = platform.processes->Getenv(name);
+  auto v = g_platform.processes->Getenv(name);
   return v ? *v : "";
 }
 
@@ -74,42 +71,36 @@ void ClearLocal() {
 }
 
 void ParseCommandLine() {
-  std::vector<std::string> words = Words(kit.start.command_line);
+  std::vector<std::string> words = Words(g_start.command_line);
   for (size_t i = 0; i < words.size(); ++i) {
     std::string w = UpperCase(words[i]);
     if (IsValueSwitch(w)) {
       std::string value = i + 1 < words.size() ? words[++i] : "";
-      if (w == "-D") kit.start.drop_file_path = value;
+      if (w == "-D") g_start.drop_file_path = value;
       if (w == "-C") {
         if (!ParseCallerCharset(value))
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
                           "-C needs cp437, utf-8 or auto: " + value};
-        kit.start.caller_charset = value;
+        g_start.caller_charset = value;
       }
       if (w == "-H") {
         constexpr size_t kMaxHandleDigits = 9;  // any descriptor number, nothing that overflows
         if (!IsDigits(value) || value.size() > kMaxHandleDigits)
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
                           "-H needs a descriptor number: " + value};
-        kit.start.handle = static_cast<int>(ReadDecimalNumber(value));
+        g_start.handle = static_cast<int>(ReadDecimalNumber(value));
       }
       continue;
     }
-    if (w == "LOCAL" || w == "/LOCAL") kit.start.local_start = true;
-    if (w == "FD") kit.line.fossil_mode = 1;
-    if (IsIrqWord(w) && kit.line.uart_irq == 0) {
-      std::string rest = w.substr(1);
-      if (rest == "%IRQ%") {
-        kit.line.uart_irq = static_cast<int16_t>(ReadDecimalNumber(Env("IRQ")));
-      } else {
-        kit.line.uart_irq = static_cast<int16_t>(ReadDecimalNumber(rest.substr(0, 2)));
-      }
-    }
+    if (w == "LOCAL" || w == "/LOCAL") g_start.local_start = true;
+    if (w == "FD") g_line.fossil_mode = 1;
+    // The interrupt-line switches ("/5", "*%IRQ%") name a UART's interrupt, which a serial
+    // device here does not have: they are taken as switches and their value left alone.
   }
 }
 
 std::string ConfigPath() {
-  std::vector<std::string> words = Words(kit.start.command_line);
+  std::vector<std::string> words = Words(g_start.command_line);
   for (size_t i = 0; i < words.size(); ++i) {
     std::string w = UpperCase(words[i]);
     if (IsValueSwitch(w)) {
@@ -121,14 +112,6 @@ std::string ConfigPath() {
   return "";
 }
 
-std::optional<std::string> NextConfigLine() {
-  if (!kit.start.config_file) return std::nullopt;
-  std::string line;
-  if (!kit.start.config_file->NextLine(line)) return std::nullopt;
-  ++kit.start.config_lines_read;
-  return line;
-}
-
 void ReplaceToken(std::string& path, std::string& upper, const std::string& token,
                   const std::string& value) {
   size_t at = upper.find(token);
@@ -138,95 +121,66 @@ void ReplaceToken(std::string& path, std::string& upper, const std::string& toke
 }
 
 void SetUpLocalSession() {
-  LocalTime now = platform.clock->Now();
-  session.caller_name = "SysOp";
-  session.first_name = "SysOp";
-  session.minutes_at_start = 999;
-  session.times_on = 1;
-  kit.start.board_name = "Local";
-  session.com_port = 1;
-  session.local_mode = 1;
-  session.node = 1;
-  session.screen_display = -1;
-  session.logon_time = TimeHHMM(now);
-  session.logon_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  LocalTime now = g_platform.clock->Now();
+  g_session.caller_name = "SysOp";
+  g_session.first_name = "SysOp";
+  g_session.minutes_at_start = 999;
+  g_session.times_on = 1;
+  g_start.board_name = "Local";
+  g_session.com_port = 1;
+  g_session.local_mode = 1;
+  g_session.node = 1;
+  g_session.screen_display = -1;
+  g_session.logon_time = TimeHHMM(now);
+  g_session.logon_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
   std::string date = DateMMDDYY(now);
-  session.last_call_date = date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2);
-  session.baud_text = "LOCAL";
-  session.dte_rate = "LOCAL";
-  session.ansi = -1;
-  session.colour = -1;
+  g_session.last_call_date = date.substr(0, 2) + date.substr(3, 2) + date.substr(6, 2);
+  g_session.baud_text = "LOCAL";
+  g_session.dte_rate = "LOCAL";
+  g_session.ansi = -1;
+  g_session.colour = -1;
 }
 
-void ChooseReader() {
-  std::string upper = UpperCase(session.drop_file_path);
-  std::string last12 = upper.size() > 12 ? upper.substr(upper.size() - 12) : upper;
-  if (EndsWith(upper, "PCBOARD.SYS")) {
-    ReadPcboardSys();
-  } else if (EndsWith(upper, "USERS.SYS")) {
-    ReadUsersSys();
-  } else if (EndsWith(upper, "DOOR.SYS")) {
-    ReadDoorSys();
-  } else if (EndsWith(upper, "DOOR32.SYS")) {
-    ReadDoor32Sys();
-  } else if (EndsWith(upper, "CALLINFO.BBS")) {
-    ReadCallinfoBbs();
-  } else if (EndsWith(upper, "CHAIN.TXT")) {
-    ReadChainTxt();
-  } else if (last12.find("DORINFO") != std::string::npos) {
-    ReadDorinfoDef();
-  } else if (EndsWith(upper, "SFDOORS.DAT")) {
-    ReadSfdoorsDat();
-  } else if (EndsWith(upper, "USERINFO.DAT")) {
-    std::string userinfo = session.drop_file_path;
-    session.drop_file_path = userinfo.substr(0, userinfo.size() - 12) + "DOOR.SYS";
-    ReadDoorSys();
-    session.drop_file_path = userinfo;
-    ReadUserinfoDat();
-  } else if (EndsWith(upper, "GTUSER.BBS")) {
-    if (auto line5 = NextConfigLine()) {
-      session.com_port_text = Trim(*line5);
-      session.com_port = static_cast<int16_t>(ReadDecimalNumber(session.com_port_text));
-      if (auto line6 = NextConfigLine()) {
-        session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(*line6)));
-      }
-    }
-    if (session.com_port < 1) session.com_port = 1;
-    if (session.node < 1) session.node = 1;
-    ReadGtuserBbs();
-  } else if (EndsWith(upper, "TRIBBS.SYS")) {
-    ReadTribbsSys();
-  } else {
+// The configuration's line `n` (from 1), which must be there.
+const std::string& KitLine(const Configuration& config, int n) {
+  if (static_cast<int>(config.lines.size()) < n)
+    throw DoorError{kErrInputPastEnd, kLocStartDoor, "configuration file too short"};
+  return config.lines[n - 1];
+}
+
+void ChooseReader(Configuration& config) {
+  const DropFormat format = DropFormatOf(g_session.drop_file_path);
+  if (format == DropFormat::kUnknown) {
     LocalBeep();
     LocalLine("");
     LocalLine("Configuration error!  You must specify the path to one of the following:");
     LocalLine("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
     LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
     LogError(kErrBadFileName, kLocStartDoor,
-             session.drop_file_path +
+             g_session.drop_file_path +
                  ": not a drop file the door reads (USERS.SYS, PCBOARD.SYS, "
                  "DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, "
                  "GTUSER.BBS, TRIBBS.SYS)");
     DelaySeconds(3);
     throw ProgramEnd{kExitFatalError};
   }
+  if (format == DropFormat::kGtuserBbs) {
+    // GTUSER.BBS names neither port nor node: configuration lines 5 and 6 do.
+    const int present = static_cast<int>(config.lines.size());
+    if (present >= 5) {
+      g_session.com_port_text = Trim(config.lines[4]);
+      g_session.com_port = static_cast<int16_t>(ReadDecimalNumber(g_session.com_port_text));
+      config.kit_lines = 5;
+      if (present >= 6) {
+        g_session.node = static_cast<int16_t>(ReadDecimalNumber(Trim(config.lines[5])));
+        config.kit_lines = 6;
+      }
+    }
+    if (g_session.com_port < 1) g_session.com_port = 1;
+    if (g_session.node < 1) g_session.node = 1;
+  }
+  ReadDropFile(format);
 }
-
-}  // namespace
-
-std::string ReadConfigLine() {
-  if (!kit.start.config_file)
-    throw DoorError{kErrBadFileNumber, kLocStartDoor, "configuration file not open"};
-  auto line = NextConfigLine();
-  if (!line) throw DoorError{kErrInputPastEnd, kLocStartDoor, "configuration file too short"};
-  return *line;
-}
-
-void CloseConfigFile() {
-  kit.start.config_file.reset();
-}
-
-namespace {
 
 void RefuseOldDos() {
   DosVersion version = GetDosVersion();
@@ -237,7 +191,7 @@ void RefuseOldDos() {
   LocalLine("This program requires the use of DOS 3.x and above!!");
   LocalBeep();
   DelaySeconds(3);
-  ExitDoor(kExitSilent);
+  ExitDoor(ExitMode::kSilent);
 }
 
 [[noreturn]] void RefuseMissingConfigPath() {
@@ -249,19 +203,16 @@ void RefuseOldDos() {
   throw ProgramEnd{kExitFatalError};
 }
 
-// Lines 1 to 4 of the configuration file; returns line 1, the drop file's path as written.
-std::string ReadKitConfigLines(const std::string& config_path) {
-  std::string host = ResolveDosPath(config_path);
-  int err = host.empty() ? ENOENT : 0;
-  if (!host.empty()) kit.start.config_file = platform.files->OpenLines(host, err);
-  if (!kit.start.config_file) throw FileError(err, kLocStartDoor, config_path);
-  app.settings.shell_batch = ConfigWantsShellBatch(host);
-  std::string line1 = ReadConfigLine();
-  kit.start.board_name = Trim(ReadConfigLine());
-  session.sysop_first_name = Trim(ReadConfigLine());
-  session.sysop_last_name = Trim(ReadConfigLine());
-  session.sysop_name = session.sysop_first_name + " " + session.sysop_last_name;
-  return line1;
+// The configuration file, with lines 1 to 4 taken: the board's and the sysop's names.
+Configuration ReadKitConfigLines(const std::string& config_path) {
+  Configuration config = ReadConfiguration(ResolveDosPath(config_path), config_path,
+                                           "configuration file", kLocStartDoor);
+  KitLine(config, 1);
+  g_start.board_name = Trim(KitLine(config, 2));
+  g_session.sysop_first_name = Trim(KitLine(config, 3));
+  g_session.sysop_last_name = Trim(KitLine(config, 4));
+  g_session.sysop_name = g_session.sysop_first_name + " " + g_session.sysop_last_name;
+  return config;
 }
 
 // The drop file's path from configuration line 1 with its environment tokens, or from -D.
@@ -275,17 +226,19 @@ std::string DropFilePath(const std::string& line1) {
   ReplaceToken(path, upper, "%PCBNODE%", Env("PCBNODE"));
   ReplaceToken(path, upper, "%WCNODEID%", Env("WCNODEID"));
   // A BBS that writes the drop file into a folder per node names it on the command line.
-  if (!kit.start.drop_file_path.empty()) path = kit.start.drop_file_path;
+  if (!g_start.drop_file_path.empty()) path = g_start.drop_file_path;
   return path;
 }
 
-void SetUpRemoteSession() {
+Configuration SetUpRemoteSession() {
   std::string config_path = Trim(ConfigPath());
   if (config_path.empty()) RefuseMissingConfigPath();
-  session.drop_file_path = DropFilePath(ReadKitConfigLines(config_path));
-  ChooseReader();
-  if (kit.start.handle >= 0) kit.line.handle = kit.start.handle;
+  Configuration config = ReadKitConfigLines(config_path);
+  g_session.drop_file_path = DropFilePath(config.lines[0]);
+  ChooseReader(config);
+  if (g_start.handle >= 0) g_line.handle = g_start.handle;
   RemoveStaleDropCopies();
+  return config;
 }
 
 // CONFIG LOCAL: the sysop tries the door at the keyboard with a board's own configuration. No
@@ -293,7 +246,7 @@ void SetUpRemoteSession() {
 // remote session.
 void ReadLocalSessionConfig(const std::string& config_path) {
   const std::string line1 = ReadKitConfigLines(config_path);
-  kit.start.board_name = "Local";
+  g_start.board_name = "Local";
   if (EndsWith(UpperCase(DropFilePath(line1)), "GTUSER.BBS")) {
     ReadConfigLine();  // the COM port and the node of a GTUSER.BBS board: a local session has
     ReadConfigLine();  // neither
@@ -302,51 +255,49 @@ void ReadLocalSessionConfig(const std::string& config_path) {
 
 }  // namespace
 
-void StartDoor() {
+Configuration StartDoor() {
   RefuseOldDos();
-  LocalTime now = platform.clock->Now();
-  session.sysop_time_adjust = 0;
-  session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
-  kit.input.last_activity = SecondsOfDay();
+  LocalTime now = g_platform.clock->Now();
+  g_session.sysop_time_adjust = 0;
+  g_session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
+  g_input.last_activity = SecondsOfDay();
 
   ParseCommandLine();
-  if (kit.start.local_start) {
+  Configuration config;
+  if (g_start.local_start) {
     SetUpLocalSession();
     const std::string config_path = Trim(ConfigPath());
     if (!config_path.empty()) ReadLocalSessionConfig(config_path);
   } else {
-    SetUpRemoteSession();
+    config = SetUpRemoteSession();
   }
 
-  if (session.first_name.empty()) {
-    size_t blank = session.caller_name.find(' ');
-    if (blank != std::string::npos) session.first_name = session.caller_name.substr(0, blank);
-  }
-  session.local_mode = session.baud_text == "LOCAL" ? 1 : 0;
   // The BBS's own channel and an inherited descriptor always carry a caller, whatever port the
   // drop file names ("COM0:", 0, blank); the drop file keeps its port for the write-back.
-  if (!kit.start.local_start && (kit.line.fossil_mode == 1 || kit.line.handle >= 0))
-    session.local_mode = 0;
+  if (!g_start.local_start && (g_line.fossil_mode == 1 || g_line.handle >= 0))
+    g_session.local_mode = 0;
   ClearScreen(0);
   UpdateTimeAccounting();
-  if (session.local_mode == 1) return;
+  if (g_session.local_mode == 1) return config;
   OpenCallerPort();
-  kit.line.carrier_armed = true;
+  g_line.carrier_armed = true;
+  return config;
 }
 
 void OpenCallerPort() {
-  if (kit.line.fossil_mode == 1) {
-    SerialOpen(session.com_port, kit.line.fossil_status, 8, 0, 0, 3, 1);
-    kit.line.port_opened = platform.line->IsOpen();
-    if (kit.line.fossil_status != kFossilPresent) {
+  if (g_line.fossil_mode == 1) {
+    SerialOpen(g_session.com_port, g_line.fossil_status, 8, 0, 0, 3, 1);
+    g_line.port_opened = g_platform.line->IsOpen();
+    if (g_line.fossil_status != kFossilPresent) {
       ClearScreen(0);
       DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
       DelaySeconds(5);
-      ExitDoor(kExitGoodbye);
+      ExitDoor(ExitMode::kGoodbye);
     }
   } else {
-    SerialOpen(session.com_port, kit.line.uart_irq, 8, 0, 0, 3, 0);
-    kit.line.port_opened = platform.line->IsOpen();
+    int16_t no_irq = 0;
+    SerialOpen(g_session.com_port, no_irq, 8, 0, 0, 3, 0);
+    g_line.port_opened = g_platform.line->IsOpen();
   }
 }
 
@@ -362,21 +313,21 @@ constexpr char kUtf8Probe[] = "\xe2\xa3\xbf";
 // a terminal that answers at once costs no more than its answer.
 std::string AwaitCursorReport(double seconds) {
   std::string received;
-  const double until = platform.clock->Monotonic() + seconds;
+  const double until = g_platform.clock->Monotonic() + seconds;
   for (;;) {
     while (SerialWaiting()) received += static_cast<char>(SerialRead());
     if (FindCursorReport(received)) break;
-    const double left = until - platform.clock->Monotonic();
+    const double left = until - g_platform.clock->Monotonic();
     if (left <= 0) break;
-    platform.clock->WaitForInput(true, false, static_cast<int>(std::ceil(left * 1000)));
+    g_platform.clock->WaitForInput(true, false, static_cast<int>(std::ceil(left * 1000)));
   }
   return received;
 }
 
 // The sysop's choice of the caller's character set: the -C switch, else SPLBAY_CALLER_CHARSET.
 CallerCharset ChosenCallerCharset() {
-  if (!kit.start.caller_charset.empty())
-    return ParseCallerCharset(kit.start.caller_charset).value_or(CallerCharset::kDetect);
+  if (!g_start.caller_charset.empty())
+    return ParseCallerCharset(g_start.caller_charset).value_or(CallerCharset::kDetect);
   const std::string named = Env("SPLBAY_CALLER_CHARSET");
   if (named.empty()) return CallerCharset::kDetect;
   std::optional<CallerCharset> charset = ParseCallerCharset(named);
@@ -401,8 +352,8 @@ bool TerminalShowsUtf8(const CursorReport& before) {
 }  // namespace
 
 void DetectAnsi() {
-  if (session.local_mode == 1) {
-    session.ansi = -1;
+  if (g_session.local_mode == 1) {
+    g_session.ansi = -1;
     return;
   }
   SerialFlush();
@@ -410,20 +361,20 @@ void DetectAnsi() {
   SerialSend("\x1b[6n");
   const std::string answer = AwaitCursorReport(kProbeSeconds);
   if (answer.find('[') != std::string::npos) {
-    session.ansi = -1;
+    g_session.ansi = -1;
     SerialFlush();
   }
   // Today's terminals speak UTF-8; a BBS's own serial line carries code page 437 as it always did.
   switch (ChosenCallerCharset()) {
     case CallerCharset::kUtf8:
-      kit.line.caller_utf8 = true;
+      g_line.caller_utf8 = true;
       break;
     case CallerCharset::kCp437:
-      kit.line.caller_utf8 = false;
+      g_line.caller_utf8 = false;
       break;
     case CallerCharset::kDetect: {
       std::optional<CursorReport> report = FindCursorReport(answer);
-      kit.line.caller_utf8 = report && LineIsChannel() && TerminalShowsUtf8(*report);
+      g_line.caller_utf8 = report && LineIsChannel() && TerminalShowsUtf8(*report);
       break;
     }
   }

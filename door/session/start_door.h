@@ -3,14 +3,28 @@
 
 #include <string>
 
+#include "door/session/configuration.h"
+
 namespace splbay {
 
-void StartDoor();
+// Returns the configuration file named on the command line, read once (no lines for a LOCAL
+// start): the door's settings come from its lines after the session kit's.
+Configuration StartDoor();
 void DetectAnsi();
 void OpenCallerPort();
-// The next line of the configuration file that StartDoor left open (blanks kept). Reading past
-// its end is run-time error 62.
-std::string ReadConfigLine();
-void CloseConfigFile();
+
+// Start-up: the door's own values, the command line and the configuration file.
+struct StartState {
+  std::string door_title;
+  std::string command_line;    // as given: leading blanks removed, case kept
+  bool local_start = false;    // the command line holds the word LOCAL
+  std::string drop_file_path;  // -D: the drop file named on the command line, not in line 1
+  int handle = -1;             // -H: the caller's inherited descriptor named on the command line
+  std::string caller_charset;  // -C: the caller's character set named on the command line
+  std::string board_name;
+};
+
+// Program-wide: one session per process.
+extern StartState g_start;
 
 }  // namespace splbay

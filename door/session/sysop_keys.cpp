@@ -9,20 +9,18 @@
 #include "door/display/status_line.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
 #include "door/session/session_clock.h"
 #include "door/session/sysop_key_table.h"
-#include "door/state.h"
 
 namespace splbay {
 
 namespace {
 
-const std::string kEscape = "\x1b";
-
 std::string ClockHHMM() {
-  return TimeHHMM(platform.clock->Now());
+  return TimeHHMM(g_platform.clock->Now());
 }
 
 int16_t Toggled(int16_t flag) {
@@ -31,22 +29,22 @@ int16_t Toggled(int16_t flag) {
 
 // Rows 24-25 show the key help with the flags as they are now, whatever was on them before.
 void ShowKeyHelp() {
-  kit.input.key_help_shown = false;
+  g_input.key_help_shown = false;
   DrawSysopKeyHelp();
 }
 
 // The PCBoard kinds carry a one-letter sysop flag back to the BBS: "X" exit to DOS after the
 // call, "N" sysop next.
 void ToggleSysopFlag(const std::string& letter) {
-  if (session.drop_kind != kDropPcboardSys && session.drop_kind != kDropUsersSys) return;
-  session.sysop_flag = session.sysop_flag == letter ? " " : letter;
-  if (session.screen_display == -1) DrawStatusLine();
+  if (g_session.drop_kind != kDropPcboardSys && g_session.drop_kind != kDropUsersSys) return;
+  g_session.sysop_flag = g_session.sysop_flag == letter ? " " : letter;
+  if (g_session.screen_display == -1) DrawStatusLine();
 }
 
 void ToggleLocalDisplay() {
   const std::string blanks(kScreenCols, ' ');
-  if (session.screen_display == 0) {
-    session.screen_display = -1;
+  if (g_session.screen_display == 0) {
+    g_session.screen_display = -1;
     LocalSetWindow(1, kScreenRows);
     LocalGotoXY(24, 1);
     LocalShowCursor(true);
@@ -58,7 +56,7 @@ void ToggleLocalDisplay() {
     LocalShowCursor(true);
     DrawStatusLine();
   } else {
-    session.screen_display = 0;
+    g_session.screen_display = 0;
     LocalSetWindow(1, kScreenRows);
     LocalSetColour(7, 0);
     LocalGotoXY(1, 1);
@@ -72,76 +70,71 @@ struct InterruptedPrompt {
   SavedScreen screen{};
   int16_t row = 0;
   int16_t col = 0;
-  // GetInput keeps the answer typed so far in its own locals, which the nested calls here leave
-  // alone; only the shared input_text is overwritten by the pauses and the chat, so that is all
-  // that has to be put back.
-  std::string answer;
+  // The answer typed so far is GetInput's own; the nested prompts here leave it alone.
 };
 
 InterruptedPrompt SavePrompt() {
   InterruptedPrompt p;
   SaveTextScreen(p.screen, 0, 1);
-  p.row = output.screen_row;
-  p.col = output.screen_col;
-  p.answer = kit.input.input_text;
+  p.row = g_output.screen_row;
+  p.col = g_output.screen_col;
   return p;
 }
 
 void ResumePrompt(const InterruptedPrompt& p) {
   RestoreSavedScreen(p.screen);
-  output.screen_row = p.row;
-  output.screen_col = p.col;
+  g_output.screen_row = p.row;
+  g_output.screen_col = p.col;
   DisplayText("", 15, 0, 0, 0, p.row, p.col, 0, 0, 0, 0);
-  kit.input.input_text = p.answer;
 }
 
 }  // namespace
 
-void HandleSysopKey(int key_code) {
+SysopKeyEffect HandleSysopKey(int key_code) {
   // The key table is the list of keys the sysop has; what it does not hold does nothing.
-  if (FindSysopKey(key_code) == nullptr) return;
+  if (FindSysopKey(key_code) == nullptr) return SysopKeyEffect::kNone;
   switch (key_code) {
     case kKeyUp:
-      session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - 5);
+      g_session.sysop_time_adjust = static_cast<int16_t>(g_session.sysop_time_adjust - 5);
       DrawStatusLine();
       break;
     case kKeyDown:
-      session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust + 5);
+      g_session.sysop_time_adjust = static_cast<int16_t>(g_session.sysop_time_adjust + 5);
       DrawStatusLine();
       break;
     case kKeyLeft:
-      --session.security_level;
+      --g_session.security_level;
       DrawStatusLine();
       break;
     case kKeyRight:
-      ++session.security_level;
+      ++g_session.security_level;
       DrawStatusLine();
       break;
     case kKeyHome:
       DrawSysopKeyHelp();
       break;
     case kKeyF3:
-      session.printer = Toggled(session.printer);
+      g_session.printer = Toggled(g_session.printer);
       ShowKeyHelp();
       break;
     case kKeyF4:
-      session.page_bell = Toggled(session.page_bell);
+      g_session.page_bell = Toggled(g_session.page_bell);
       ShowKeyHelp();
       break;
     case kKeyF5:
       SysopShell();
       break;
     case kKeyF7:
-      session.caller_alarm = Toggled(session.caller_alarm);
+      g_session.caller_alarm = Toggled(g_session.caller_alarm);
       ShowKeyHelp();
       break;
     case kKeyF8:
-      ExitDoor(kExitGoodbye);
+      ExitDoor(ExitMode::kGoodbye);
     case kKeyF9:
       ToggleLocalDisplay();
       break;
     case kKeyF10:
-      if (kit.input.chat_active != 1) SysopChat();
+      if (g_input.chat_active != 1) SysopChat();
       break;
     case kKeyAltX:
       ToggleSysopFlag("X");
@@ -150,12 +143,12 @@ void HandleSysopKey(int key_code) {
       ToggleSysopFlag("N");
       break;
     case kKeyEsc:
-      // GetInput sees this answer during a chat and returns at once.
-      if (kit.input.chat_active == 1) kit.input.input_text = kEscape;
+      if (g_input.chat_active == 1) return SysopKeyEffect::kEndsChat;
       break;
     default:
       break;
   }
+  return SysopKeyEffect::kNone;
 }
 
 void SysopShell() {
@@ -168,11 +161,11 @@ void SysopShell() {
   LocalSetWindow(1, kScreenRows);
   LocalClearWindow();
   // Whatever the interpreter ends with, the session goes on; there is nothing to report.
-  (void)platform.processes->RunInteractiveShell();
+  (void)g_platform.processes->RunInteractiveShell();
   LocalClearWindow();
 
   // The caller waited through the shell; the inactivity limit counts from now.
-  kit.input.last_activity = SecondsOfDay();
+  g_input.last_activity = SecondsOfDay();
 
   ClearScreen(0);
   SendNewLines(2);
@@ -182,38 +175,35 @@ void SysopShell() {
 }
 
 void SysopChat() {
-  const int16_t display_before = session.screen_display;
-  session.screen_display = -1;
+  const int16_t display_before = g_session.screen_display;
+  g_session.screen_display = -1;
   InterruptedPrompt prompt = SavePrompt();
 
   ClearScreen(0);
   DisplayText("Sysop CHAT active at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 
   const int chat_start = MinuteOfDay();
-  kit.input.chat_active = 1;
-  output.screen_row = 3;
-  output.screen_col = 1;
-  kit.input.input_text.clear();
+  g_input.chat_active = 1;
+  g_output.screen_row = 3;
+  g_output.screen_col = 1;
   for (;;) {
-    LocalGotoXY(output.screen_row, output.screen_col);
-    if (kit.input.input_text == kEscape) break;
+    LocalGotoXY(g_output.screen_row, g_output.screen_col);
     // Caller and sysop type into the same line; Enter from either side ends it.
-    GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1);
+    if (GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1).end == InputEnd::kChatEnded) break;
   }
 
-  kit.input.input_text.clear();
   SendNewLines(2);
   DisplayText("Sysop CHAT ended at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
 
   // The chat is the sysop's time, not the caller's: give the minutes back.
   int chat_minutes = MinuteOfDay() - chat_start;
   if (chat_minutes < 0) chat_minutes += kMinutesPerDay;
-  session.sysop_time_adjust = static_cast<int16_t>(session.sysop_time_adjust - chat_minutes);
+  g_session.sysop_time_adjust = static_cast<int16_t>(g_session.sysop_time_adjust - chat_minutes);
   DrawStatusLine();
 
-  kit.input.chat_active = 0;
-  session.screen_display = display_before;
-  if (session.screen_display == 0) {
+  g_input.chat_active = 0;
+  g_session.screen_display = display_before;
+  if (g_session.screen_display == 0) {
     LocalSetColour(7, 0);
     LocalSetWindow(1, kScreenRows);
     LocalClearWindow();

@@ -5,8 +5,14 @@
 
 namespace splbay {
 
+// What a sysop key means for the input under way.
+enum class SysopKeyEffect {
+  kNone,
+  kEndsChat,  // Esc during a chat: the chat's input ends
+};
+
 // Looks a local key up in the key table and acts on it.
-void HandleSysopKey(int key_code);
+SysopKeyEffect HandleSysopKey(int key_code);
 void SysopShell();
 void SysopChat();
 void RestoreSavedScreen(const SavedScreen& saved);

@@ -19,8 +19,9 @@
 namespace splbay::e2e {
 
 std::string Door32Sys(int comm_type, int handle, int emulation) {
-  return JoinCrLf({std::to_string(comm_type), std::to_string(handle), "38400", "Tape Vault BBS 2.0",
-                   "17", "Jane Doe", "Jd", "20", "45", std::to_string(emulation), "3"});
+  return JoinLines({std::to_string(comm_type), std::to_string(handle), "38400",
+                    "Tape Vault BBS 2.0", "17", "Jane Doe", "Jd", "20", "45",
+                    std::to_string(emulation), "3"});
 }
 
 std::string MenuLine() {

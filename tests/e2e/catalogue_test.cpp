@@ -84,7 +84,7 @@ std::string CatalogueText(const std::vector<CatalogueVolume>& volumes) {
     lines.push_back("************ " + v.total);
     for (const CatalogueFile& f : v.files) lines.push_back(f.Line());
   }
-  return JoinCrLf(lines);
+  return JoinLines(lines);
 }
 
 const CatalogueFile& FileNamed(const std::string& name, std::string* volume = nullptr) {
@@ -254,8 +254,8 @@ TEST(Catalogue, SearchWithoutHitsSaysSo) {
   DoorSession s(LibrarySetup());
   Terminal& caller = s.caller();
   ASSERT_TRUE(ReachMainMenu(s));
-  // SECRET is only in the closed volume 9.
-  for (const char* text : {"NOPE", "SECRET"}) {
+  // SECRET is only in the closed volume 9; "-1" is text like any other, not a time-out.
+  for (const char* text : {"NOPE", "SECRET", "-1"}) {
     SCOPED_TRACE(text);
     caller.Type("L");
     ASSERT_TRUE(caller.ReadUntil("to Quit) \x1b[0m"));
@@ -264,7 +264,9 @@ TEST(Catalogue, SearchWithoutHitsSaysSo) {
     ASSERT_TRUE(caller.ReadUntil("continue) \x1b[0m", 10, &said));
     EXPECT_TRUE(Has(said, "(Sorry Text \x1b[0m\x1b[1;36;40m( " + std::string(text) + " )\x1b[0m"))
         << Escaped(said);
+    EXPECT_TRUE(Has(said, "Not Found")) << Escaped(said);
     EXPECT_FALSE(Has(said, "VOLUME#")) << Escaped(said);
+    EXPECT_FALSE(Has(said, "Keyboard timeout")) << Escaped(said);
     caller.Type("\r");
     ASSERT_TRUE(caller.ReadUntil("> Menu Command? "));
   }
@@ -521,7 +523,7 @@ TEST(Catalogue, NodesConfirmingTogetherGetTheTapeDriveOneAtATime) {
     setup.files.erase("SPLBAY.DOR");
     setup.files.erase("DOOR.SYS");
     setup.files[node + ".DOR"] = config.Text();
-    setup.files[node + "/DOOR.SYS"] = JoinCrLf(door_sys);
+    setup.files[node + "/DOOR.SYS"] = JoinLines(door_sys);
     setup.args = {node + ".DOR"};
     setup.shared_dir = shared.dir();
     nodes.push_back(std::make_unique<DoorSession>(setup));

@@ -35,12 +35,6 @@ std::string Escaped(std::string_view bytes) {
   return out;
 }
 
-std::string JoinCrLf(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
-  return out;
-}
-
 bool SplitCrLf(std::string_view text, std::vector<std::string>& lines) {
   lines.clear();
   size_t start = 0;
@@ -119,7 +113,7 @@ std::string DoorConfig::Text() const {
                                     "",          restore_mode, redirect,       user_bytes,
                                     restore_dir, data_dir,     highest_volume, locked_volumes};
   for (const std::string& b : batch_lines) lines.push_back(b);
-  return JoinCrLf(lines);
+  return JoinLines(lines);
 }
 
 std::string MinimalCatalogue() {
@@ -140,7 +134,7 @@ SessionSetup DoorSysSetup(const std::vector<std::string>& door_sys, const DoorCo
   SessionSetup setup;
   setup.files["MainG"] = MainScreenFile();
   setup.files["SPLBAY.DOR"] = config.Text();
-  setup.files["DOOR.SYS"] = JoinCrLf(door_sys);
+  setup.files["DOOR.SYS"] = JoinLines(door_sys);
   setup.files["TAPELIST.LST"] = MinimalCatalogue();
   return setup;
 }

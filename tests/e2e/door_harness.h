@@ -17,6 +17,7 @@
 #include "tests/e2e/scratch_dir.h"
 #include "tests/e2e/terminal.h"
 #include "tests/e2e/vt_screen.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay::e2e {
 
@@ -26,8 +27,8 @@ std::string DoorBinary();
 // Bytes made readable in a failure message: ESC as \e, CR as \r, other controls as \xNN.
 std::string Escaped(std::string_view bytes);
 
-// Lines joined with CR LF after each one (the BBS's text-file shape).
-std::string JoinCrLf(const std::vector<std::string>& lines);
+// Lines joined with CR LF after each one (the BBS's text-file shape): test_support::JoinLines.
+using test_support::JoinLines;
 // The inverse: a CR LF text split into its lines; false (with `lines` partly filled) when a line
 // end is a bare LF or CR or the text does not end with CR LF.
 bool SplitCrLf(std::string_view text, std::vector<std::string>& lines);

@@ -54,7 +54,7 @@ TEST(DropFileSession, DorinfoDefIsReadAndWrittenBack) {
                                       "45",
                                       "-1"};
   SessionSetup setup = SetupFor("DORINFO1.DEF");
-  setup.files["DORINFO1.DEF"] = JoinCrLf(dorinfo);
+  setup.files["DORINFO1.DEF"] = JoinLines(dorinfo);
   int start_minute = MinuteOfDay();
   DoorSession s(setup);
   std::string menu = QuitFromTheMenu(s);
@@ -112,7 +112,7 @@ TEST(DropFileSession, CallinfoBbsIsReadAndWrittenBack) {
       "carried 36",                 // 36
   };
   SessionSetup setup = SetupFor("CALLINFO.BBS");
-  setup.files["CALLINFO.BBS"] = JoinCrLf(callinfo);
+  setup.files["CALLINFO.BBS"] = JoinLines(callinfo);
   int start_minute = MinuteOfDay();
   DoorSession s(setup);
   std::string menu = QuitFromTheMenu(s);

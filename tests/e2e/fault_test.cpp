@@ -76,7 +76,7 @@ void QuitFromTheMenu(DoorSession& s, int want_code) {
 TEST(DropFileFaults, LinkedDropFileIsWrittenBackThroughTheLink) {
   std::vector<std::string> door_sys = StandardDoorSys();
   ScratchDir shared;
-  shared.Write("BBS/DOOR.SYS", JoinCrLf(door_sys));
+  shared.Write("BBS/DOOR.SYS", JoinLines(door_sys));
   fs::create_directories(shared.Path("NODE1"));
   fs::create_symlink("../BBS/DOOR.SYS", shared.Path("NODE1/DOOR.SYS"));
   int start_minute = MinuteOfDay();
@@ -92,7 +92,7 @@ TEST(DropFileFaults, LinkedDropFileIsWrittenBackThroughTheLink) {
 TEST(DropFileFaults, ReadOnlyNodeFolderStillGetsTheWriteBack) {
   std::vector<std::string> door_sys = StandardDoorSys();
   ScratchDir shared;
-  shared.Write("NODE1/DOOR.SYS", JoinCrLf(door_sys));
+  shared.Write("NODE1/DOOR.SYS", JoinLines(door_sys));
   chmod(shared.Path("NODE1").c_str(), 0555);
   int start_minute = MinuteOfDay();
   DoorSession s(NodeSetup(shared, door_sys));
@@ -107,7 +107,7 @@ TEST(DropFileFaults, ReadOnlyNodeFolderStillGetsTheWriteBack) {
 TEST(DropFileFaults, WriteProtectedDropFileIsReportedAndLeftAlone) {
   std::vector<std::string> door_sys = StandardDoorSys();
   ScratchDir shared;
-  const std::string original = JoinCrLf(door_sys);
+  const std::string original = JoinLines(door_sys);
   shared.Write("NODE1/DOOR.SYS", original);
   chmod(shared.Path("NODE1/DOOR.SYS").c_str(), 0444);
   DoorSession s(NodeSetup(shared, door_sys));
@@ -128,8 +128,8 @@ TEST(DropFileFaults, WriteProtectedDropFileIsReportedAndLeftAlone) {
 TEST(DropFileFaults, CopiesLeftByAKilledDoorAreRemovedAtStartUp) {
   std::vector<std::string> door_sys = StandardDoorSys();
   ScratchDir shared;
-  shared.Write("NODE1/DOOR.SYS", JoinCrLf(door_sys));
-  shared.Write("NODE1/.DOOR.SYS.splbay-k1Ll3d", JoinCrLf(door_sys));  // holds the password
+  shared.Write("NODE1/DOOR.SYS", JoinLines(door_sys));
+  shared.Write("NODE1/.DOOR.SYS.splbay-k1Ll3d", JoinLines(door_sys));  // holds the password
   shared.Write("NODE1/.DOOR.SYS.splbay-x9Y8z7", "");
   shared.Write("NODE1/.DOOR.SYS.backup", "the sysop's own");
   DoorSession s(NodeSetup(shared, door_sys));
@@ -254,7 +254,7 @@ TEST(RestoreFaults, SixteenNodesConfirmingTogetherGetTheDriveOneAtATime) {
     setup.files.erase("SPLBAY.DOR");
     setup.files.erase("DOOR.SYS");
     setup.files[node + ".DOR"] = config.Text();
-    setup.files[node + "/DOOR.SYS"] = JoinCrLf(door_sys);
+    setup.files[node + "/DOOR.SYS"] = JoinLines(door_sys);
     setup.args = {node + ".DOR"};
     setup.shared_dir = shared.dir();
     nodes.push_back(std::make_unique<DoorSession>(setup));
@@ -289,7 +289,7 @@ TEST(DropFileFaults, KillDuringWriteBackNeverTearsTheDropFile) {
   const int trials =
       std::getenv("SPLBAY_KILL_TRIALS") ? std::atoi(std::getenv("SPLBAY_KILL_TRIALS")) : 4;
   std::vector<std::string> door_sys = StandardDoorSys();
-  const std::string original = JoinCrLf(door_sys);
+  const std::string original = JoinLines(door_sys);
   std::mt19937 random(std::random_device{}());
   int kept = 0, written = 0, copies_left = 0;
   double window_us = 3000;  // widened to the measured time from Q to the end

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "tests/e2e/door_harness.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay::e2e {
 namespace {
@@ -20,16 +21,8 @@ namespace fs = std::filesystem;
 class Board {
  public:
   Board() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/splbay-native-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    base_ = mkdtemp(buf.data());
     for (const char* d : {"etc", "bbs/node1", "bbs/door", "tapes", "restore"})
       fs::create_directories(base_ + "/" + d);
-  }
-  ~Board() {
-    if (!std::getenv("SPLBAY_E2E_KEEP")) fs::remove_all(base_);
   }
   const std::string& base() const { return base_; }
   std::string Path(const std::string& rel) const { return base_ + "/" + rel; }
@@ -43,7 +36,8 @@ class Board {
   }
 
  private:
-  std::string base_;
+  test_support::ScratchFolder folder_{"splbay-native"};
+  std::string base_ = folder_.str();
 };
 
 // Name in columns 1-12, size ending in column 26, the tape folder from column 50.
@@ -54,8 +48,8 @@ std::string CatalogueLine(const std::string& name, const std::string& size) {
 }
 
 std::string Catalogue() {
-  return JoinCrLf({"************Volume # 1", "************ 2,000",
-                   CatalogueLine("README.TXT", "1,000"), CatalogueLine("NOTES.TXT", "1,000")});
+  return JoinLines({"************Volume # 1", "************ 2,000",
+                    CatalogueLine("README.TXT", "1,000"), CatalogueLine("NOTES.TXT", "1,000")});
 }
 
 TEST(NativePaths, WholeRestoreWithLinuxPathsOnly) {
@@ -65,7 +59,7 @@ TEST(NativePaths, WholeRestoreWithLinuxPathsOnly) {
   config.restore_dir = board.Path("restore") + "/";     // absolute
   config.data_dir = "../../tapes/";                     // relative to the door's folder
   board.Write("etc/splbay.dor", config.Text());
-  board.Write("bbs/node1/door.sys", JoinCrLf(StandardDoorSys()));
+  board.Write("bbs/node1/door.sys", JoinLines(StandardDoorSys()));
   board.Write("tapes/TAPELIST.LST", Catalogue());
   board.Write("tapes/MainG", MainScreenFile());
   board.Write("tapes/VOLUMEG", "\x1b[1;1fVOLUMES ON LINE\r\n\x1a");
@@ -128,7 +122,7 @@ TEST(NativePaths, RelativeRestoreFolderAndPcboardUsersFileByNativePath) {
   dat[28] = board.Path("pcb/main/users");  // line 29: the users file, native and absolute
   dat[29] = board.Path("pcb/main/caller");
   board.Write("bbs/node1/pcboard.sys", sample_file("PCBOARD.SYS"));
-  board.Write("bbs/node1/pcboard.dat", JoinCrLf(dat));
+  board.Write("bbs/node1/pcboard.dat", JoinLines(dat));
   const std::string users = sample_file("USERS");
   board.Write("pcb/main/users", users);
 
@@ -183,8 +177,8 @@ TEST(NativePaths, ConfigurationWithoutLineFiveSaysWhichLineIsMissing) {
   std::vector<std::string> lines;
   ASSERT_TRUE(SplitCrLf(config.Text(), lines));
   lines.erase(lines.begin() + 4);
-  board.Write("bbs/door/splbay.dor", JoinCrLf(lines));
-  board.Write("bbs/node1/door.sys", JoinCrLf(StandardDoorSys()));
+  board.Write("bbs/door/splbay.dor", JoinLines(lines));
+  board.Write("bbs/node1/door.sys", JoinLines(StandardDoorSys()));
   SessionSetup setup;
   setup.args = {"splbay.dor"};
   setup.shared_dir = board.Path("bbs/door");

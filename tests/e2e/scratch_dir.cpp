@@ -13,28 +13,8 @@
 
 namespace splbay::e2e {
 
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/splbay-e2e-XXXXXX";
-  std::vector<char> buf(pattern.begin(), pattern.end());
-  buf.push_back('\0');
-  if (mkdtemp(buf.data()) == nullptr) {
-    ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-    return;
-  }
-  root_ = buf.data();
-  dir_ = root_ + "/node";
+ScratchDir::ScratchDir() : dir_(folder_.str() + "/node") {
   std::filesystem::create_directories(dir_);
-}
-
-ScratchDir::~ScratchDir() {
-  if (root_.empty()) return;
-  if (const char* keep = std::getenv("SPLBAY_E2E_KEEP"); keep && *keep) {
-    std::fprintf(stderr, "kept %s\n", root_.c_str());
-    return;
-  }
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
 }
 
 void ScratchDir::Write(const std::string& name, std::string_view bytes) const {

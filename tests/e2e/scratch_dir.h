@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/scratch_folder.h"
+
 namespace splbay::e2e {
 
 // A temporary directory that the door runs in. The door's files live in `dir()`; its standard
@@ -10,21 +12,20 @@ namespace splbay::e2e {
 class ScratchDir {
  public:
   ScratchDir();
-  ~ScratchDir();
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
 
-  const std::string& root() const { return root_; }
+  std::string root() const { return folder_.str(); }
   const std::string& dir() const { return dir_; }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Write(const std::string& name, std::string_view bytes) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
   void MakeDir(const std::string& name) const;
-  std::string StderrLog() const { return root_ + "/stderr.log"; }
+  std::string StderrLog() const { return root() + "/stderr.log"; }
 
  private:
-  std::string root_;
+  test_support::ScratchFolder folder_{"splbay-e2e"};
   std::string dir_;
 };
 

@@ -34,7 +34,7 @@ SessionSetup MirrorSetup() {
     std::snprintf(name, sizeof name, "V4F%03d.DAT", i);
     lines.push_back(CatalogueLine(name, std::to_string(1000 + i), "\\DATA\\"));
   }
-  setup.files["TAPELIST.LST"] = JoinCrLf(lines);
+  setup.files["TAPELIST.LST"] = JoinLines(lines);
   const std::string top = "\xC9" + std::string(40, '\xCD') + "\xBB";
   const std::string bottom = "\xC8" + std::string(40, '\xCD') + "\xBC";
   setup.files["MainG"] = "\x1b[1;1f\x1b[1;36m" + top + "\r\n\xBA TAPE VAULT MAIN MENU" +

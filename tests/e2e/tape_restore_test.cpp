@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/e2e/door_harness.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay::e2e {
 namespace {
@@ -59,10 +60,7 @@ struct Session {
 class TapeRestore : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string base = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp";
-    std::string tmpl = base + "/tape_restore_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    root_ = tmpl;
+    root_ = scratch_.str();
     volumes_ = root_ + "/volumes";
     node_ = root_ + "/bbs/node";
     restore_ = root_ + "/bbs/restore dir/";
@@ -70,7 +68,7 @@ class TapeRestore : public ::testing::Test {
       fs::create_directories(d);
   }
   void TearDown() override {
-    if (!HasFailure()) fs::remove_all(root_);
+    if (HasFailure()) scratch_.Keep();
   }
 
   // Lines 1-18 of SPLBAY.CFG as a Linux sysop writes them: LF line ends, shell lines 13-18.
@@ -126,6 +124,7 @@ class TapeRestore : public ::testing::Test {
     return Slurp(node_ + "/TAPELIST.LST");
   }
 
+  test_support::ScratchFolder scratch_{"tape_restore"};
   std::string root_, volumes_, node_, restore_;
 };
 

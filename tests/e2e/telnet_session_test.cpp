@@ -151,7 +151,7 @@ TEST(TelnetSession, HandleOnTheCommandLineWithDoorSysThatNamesNoPort) {
   ASSERT_GE(s.handle, 3);
   std::vector<std::string> door_sys = StandardDoorSys();
   door_sys[0] = "COM0:";  // a local session as far as the drop file goes
-  s.Start("DOOR.SYS", JoinCrLf(door_sys), {"-H", "$fd"});
+  s.Start("DOOR.SYS", JoinLines(door_sys), {"-H", "$fd"});
   ASSERT_TRUE(caller->ReadUntil(kOpening));
   ASSERT_TRUE(ToMenu(*caller));
   caller->Type("g");  // goodbye: the connection is closed, no modem strings
@@ -177,7 +177,7 @@ TEST(TelnetSession, FdModeOnASocketSpeaksTelnet) {
   for (const auto& [name, text] : NodeFiles("DOOR.SYS")) node.dir().Write(name, text);
   std::vector<std::string> door_sys = StandardDoorSys();
   door_sys[0] = "COM0:";
-  node.dir().Write("DOOR.SYS", JoinCrLf(door_sys));
+  node.dir().Write("DOOR.SYS", JoinLines(door_sys));
   node.StartDoorOnStdio({"SPLBAY.DOR", "FD"}, fd);
   std::string first;
   ASSERT_TRUE(caller->ReadUntil(kOpening, 10, &first));
@@ -212,14 +212,14 @@ struct FdCase {
 class FdModeDropFiles : public ::testing::TestWithParam<FdCase> {};
 
 std::string DorinfoWithPort(const std::string& port) {
-  return JoinCrLf({"TAPE VAULT BBS", "ADA", "KEEPER", port, "38400 BAUD,N,8,1", " 0", "JANE", "DOE",
-                   "SPRINGFIELD", "1", "20", "45"});
+  return JoinLines({"TAPE VAULT BBS", "ADA", "KEEPER", port, "38400 BAUD,N,8,1", " 0", "JANE",
+                    "DOE", "SPRINGFIELD", "1", "20", "45"});
 }
 
 std::string DoorSysCom0() {
   std::vector<std::string> lines = StandardDoorSys();
   lines[0] = "COM0:";
-  return JoinCrLf(lines);
+  return JoinLines(lines);
 }
 
 // The caller on the door's standard input and output, described by the case's drop file.

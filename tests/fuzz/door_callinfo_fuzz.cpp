@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fz = splbay::testing;
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/CALLINFO.BBS"] = fz::FuzzBytes(data, size);
-  session.drop_file_path = "C:\\BBS\\CALLINFO.BBS";
+  g_session.drop_file_path = "C:\\BBS\\CALLINFO.BBS";
   fz::FuzzReadAndWriteBack(fake, ReadCallinfoBbs);
   return 0;
 }

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fz = splbay::testing;
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/CHAIN.TXT"] = fz::FuzzBytes(data, size);
-  session.drop_file_path = "C:\\BBS\\CHAIN.TXT";
+  g_session.drop_file_path = "C:\\BBS\\CHAIN.TXT";
   fz::FuzzReadAndWriteBack(fake, ReadChainTxt);
   return 0;
 }

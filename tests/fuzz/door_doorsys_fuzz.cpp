@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fz = splbay::testing;
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/DOOR.SYS"] = fz::FuzzBytes(data, size);
-  session.drop_file_path = "C:\\BBS\\DOOR.SYS";
+  g_session.drop_file_path = "C:\\BBS\\DOOR.SYS";
   // Line 17 is re-punctuated as MM-DD-YY on every read: only a date of that shape reads back
   // as written (an empty one gains dashes).
   fz::FuzzReadAndWriteBack(fake, ReadDoorSys,

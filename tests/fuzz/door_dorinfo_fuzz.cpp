@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fz = splbay::testing;
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/DORINFO2.DEF"] = fz::FuzzBytes(data, size);
-  session.drop_file_path = "C:\\BBS\\DORINFO2.DEF";
+  g_session.drop_file_path = "C:\\BBS\\DORINFO2.DEF";
   fz::FuzzReadAndWriteBack(fake, ReadDorinfoDef);
   return 0;
 }

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fz = splbay::testing;
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/GTUSER.BBS"] = fz::FuzzBytes(data, size);
-  session.drop_file_path = "C:\\BBS\\GTUSER.BBS";
+  g_session.drop_file_path = "C:\\BBS\\GTUSER.BBS";
   fz::FuzzReadAndWriteBack(fake, ReadGtuserBbs);
   return 0;
 }

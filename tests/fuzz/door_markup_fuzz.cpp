@@ -6,6 +6,8 @@
 
 #include "door/display/display_text.h"
 #include "door/display/local_screen.h"
+#include "door/display/sys/platform.h"
+#include "door/dropfiles/session_record.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -23,13 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   splbay::testing::FakeProcesses processes;
   splbay::testing::FakeConsole console;
   splbay::testing::FakeCallerLine line;
-  platform = Platform{&clock, &files, &processes, &console, &line};
+  g_platform = Platform{&clock, &files, &processes, &console, &line};
   ResetState();
   ResetLocalScreen();
   line.Open(LineSettings{});
-  session.ansi = (flags & 1) ? -1 : 0;
-  session.colour = (flags & 2) ? -1 : 0;
-  session.screen_display = -1;
+  g_session.ansi = (flags & 1) ? -1 : 0;
+  g_session.colour = (flags & 2) ? -1 : 0;
+  g_session.screen_display = -1;
 
   RenderedText r = RenderMarkup(text, fg, bg, flags & 4, flags & 8, flags & 16);
   if (!(flags & 8) && r.plain != text) __builtin_trap();
@@ -37,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   DisplayText(text, fg, bg, flags & 4, flags & 32, row, data[3] % 90, flags & 64,
               flags & 128 ? 1 : 0, 0, flags & 8);
-  if (output.screen_row < 1 || output.screen_row > 23 || output.screen_col < 1 ||
-      output.screen_col > 80)
+  if (g_output.screen_row < 1 || g_output.screen_row > 23 || g_output.screen_col < 1 ||
+      g_output.screen_col > 80)
     __builtin_trap();
   // The local copy is what the caller got, apart from the caller's bell.
   auto without_bells = [](std::string s) {
@@ -61,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (as_ansi_sys(without_bells(console.output)).find(sent.substr(0, sent.find("\r\n"))) ==
       std::string::npos)
     __builtin_trap();
-  platform = Platform{};
+  g_platform = Platform{};
   return 0;
 }

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   dat[28] = "C:\\PCB\\USERS";
   dat[29] = "C:\\PCB\\CALLER";
   fake.files.files["c/PCB/PCBOARD.DAT"] = JoinDosLines(dat.data(), dat.size());
-  session.drop_file_path = "C:\\PCB\\PCBOARD.SYS";
+  g_session.drop_file_path = "C:\\PCB\\PCBOARD.SYS";
   fz::FuzzReadAndWriteBack(fake, ReadPcboardSys);
   return 0;
 }

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fz = splbay::testing;
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/SFDOORS.DAT"] = fz::FuzzBytes(data, size);
-  session.drop_file_path = "C:\\BBS\\SFDOORS.DAT";
+  g_session.drop_file_path = "C:\\BBS\\SFDOORS.DAT";
   fz::FuzzReadAndWriteBack(fake, ReadSfdoorsDat);
   return 0;
 }

@@ -7,7 +7,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fz = splbay::testing;
   fz::FuzzPlatform fake;
   fake.files.files["c/BBS/TRIBBS.SYS"] = fz::FuzzBytes(data, size);
-  session.drop_file_path = "C:\\BBS\\TRIBBS.SYS";
+  g_session.drop_file_path = "C:\\BBS\\TRIBBS.SYS";
   // Line 14 "0" stands for line 13's speed and "LOCAL" is written back as "0": a line 14 that
   // reads LOCAL beside a line 13 that is not "0" comes back as line 13 after two write-backs.
   fz::FuzzReadAndWriteBack(fake, ReadTribbsSys, [](fz::FileSet& f) {

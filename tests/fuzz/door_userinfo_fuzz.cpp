@@ -16,10 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fake.files.files["c/BBS/DOOR.SYS"] = JoinDosLines(door.data(), door.size());
   fake.files.files["c/BBS/USERINFO.DAT"] = fz::FuzzBytes(data, size);
   fz::FuzzReadAndWriteBack(fake, [] {
-    session.drop_file_path = "C:\\BBS\\DOOR.SYS";
-    ReadDoorSys();
-    session.drop_file_path = "C:\\BBS\\USERINFO.DAT";
-    ReadUserinfoDat();
+    g_session.drop_file_path = "C:\\BBS\\USERINFO.DAT";
+    ReadDropFile(DropFormat::kUserinfoDat);
   });
   return 0;
 }

@@ -10,11 +10,19 @@
 #include <map>
 #include <string>
 
+#include "door/app/app_state.h"
+#include "door/display/display_text.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/text_lines.h"
 #include "door/dropfiles/drop_files.h"
 #include "door/dropfiles/drop_records.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/exit_door.h"
+#include "door/session/get_input.h"
+#include "door/session/serial/serial.h"
+#include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -28,15 +36,15 @@ struct FuzzPlatform {
   FakeCallerLine line;
 
   FuzzPlatform() {
-    platform = Platform{&clock, &files, &processes, &console, &line};
+    g_platform = Platform{&clock, &files, &processes, &console, &line};
     ResetState();
     ResetDropRecords();
     ResetLocalScreen();
     console.terminal = false;
     processes.env["SPLBAY_DRIVE_C"] = "c";
-    kit.start.door_title = "Spool Bay 4.3-CMS";
+    g_start.door_title = "Spool Bay 4.3-CMS";
   }
-  ~FuzzPlatform() { platform = Platform{}; }
+  ~FuzzPlatform() { g_platform = Platform{}; }
 };
 
 inline std::string FuzzBytes(const uint8_t* data, size_t size) {
@@ -109,11 +117,11 @@ inline void BlankLine(std::string& text, size_t n) {
 template <typename Reader, typename Mask = void (*)(FileSet&)>
 void FuzzReadAndWriteBack(
     FuzzPlatform& fake, Reader reader, Mask mask = [](FileSet&) {}) {
-  const std::string path = session.drop_file_path;
+  const std::string path = g_session.drop_file_path;
   auto read = [&] {
     reader();
-    session.local_mode = session.baud_text == "LOCAL" ? 1 : 0;
-    session.minutes_left = session.minutes_at_start < 0 ? 0 : session.minutes_at_start;
+    g_session.local_mode = g_session.baud_text == "LOCAL" ? 1 : 0;
+    g_session.minutes_left = g_session.minutes_at_start < 0 ? 0 : g_session.minutes_at_start;
   };
   try {
     read();
@@ -132,8 +140,8 @@ void FuzzReadAndWriteBack(
 
   ResetState();
   ResetDropRecords();
-  kit.start.door_title = "Spool Bay 4.3-CMS";
-  session.drop_file_path = path;
+  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_session.drop_file_path = path;
   try {
     read();
     WriteDropFile();
@@ -148,7 +156,7 @@ void FuzzReadAndWriteBack(
   if (!difference.empty()) FuzzFail(difference);
 
   try {
-    session.logoff_requested = 1;
+    g_session.logoff_requested = 1;
     WriteDropFile();
   } catch (const DoorError&) {
   }

@@ -33,7 +33,7 @@ int Find(const std::vector<std::string>& lines, const std::string& pattern, int 
 TEST(BaymendSync, WorkFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
   TempDir dir;
-  WriteFile(dir / "TAPELIST.LST", Lines({"README.TXT  1,234", "", "NOTES.TXT   512"}));
+  WriteFile(dir / "TAPELIST.LST", JoinLines({"README.TXT  1,234", "", "NOTES.TXT   512"}));
   const std::string script = (dir / "traced.sh").string();
   WriteFile(script,
             "#!/bin/sh\n"
@@ -43,7 +43,7 @@ TEST(BaymendSync, WorkFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
   ::chmod(script.c_str(), 0755);
   ProgramRun run = RunProgramIn(script, dir.path());
   ASSERT_EQ(run.exit_code, 0) << run.output;
-  ASSERT_EQ(ReadFile(dir / "TAPELIST.LST"), Lines({"README.TXT  1,234", "NOTES.TXT   512"}));
+  ASSERT_EQ(ReadFile(dir / "TAPELIST.LST"), JoinLines({"README.TXT  1,234", "NOTES.TXT   512"}));
 
   std::vector<std::string> trace = TraceLines(ReadFile(dir / "trace.log"));
   std::string all;

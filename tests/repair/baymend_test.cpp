@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using baymend::RunBaymend;
-using baymend_test::Lines;
+using baymend_test::JoinLines;
 using baymend_test::Padded;
 using baymend_test::ReadFile;
 using baymend_test::TempDir;
@@ -28,7 +28,7 @@ using baymend_test::WriteFile;
 
 const std::string kClear = "\x1b[2J\x1b[H";
 
-const std::string kEndOfListingMessage = Lines(
+const std::string kEndOfListingMessage = JoinLines(
     {
         "Closing All Work Files and saving RERIVOVO.LST",
         "This error do to a line error in rerivovo.lst ",
@@ -39,7 +39,7 @@ const std::string kEndOfListingMessage = Lines(
     },
     "\n");
 
-const std::string kUnprintableMessage = Lines(
+const std::string kUnprintableMessage = JoinLines(
     {
         "Unprintable error, RUN!!! dont walk! RUN!!!!!",
         "BEATS ME WHAT HAPPEND, I'D SAY TO START OVER",
@@ -77,12 +77,6 @@ const std::vector<std::string> kVolumeBox = {
     "\xC8\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xCD\xBC",
 };
 
-std::string Joined(const std::vector<std::string>& lines, std::string_view line_end) {
-  std::string text;
-  for (const std::string& line : lines) text += line + std::string(line_end);
-  return text;
-}
-
 const std::string kVolumeLine = Padded("  Volume # 7     Backup of C:", 59) + "  21,474,836  ";
 const std::string kFileCommand = "COMMAND.COM        47,845  04-09-91  05:00a     \\";
 const std::string kFileSys = "IO.SYS             33,430  04-09-91  05:00a     \\";
@@ -95,14 +89,14 @@ const std::string kFileMore = "MORE.COM          2,618  04-09-91  05:00a     \\D
 // its volume line and three header lines, files with directory entries and
 // blank lines, and a second page box in the middle of the files.
 std::string ToolListing(std::string_view line_end) {
-  return Joined(kPageBox, line_end) + Joined(kVolumeBox, line_end) +
-         Lines({kVolumeLine, "", "Name         Size          Date", "------------ -----"},
-               line_end) +
-         Lines({kFileCommand, kDirDos, "", kFileSys, "", "", kFileEdit}, line_end) +
-         Joined(kPageBox, line_end) + Lines({kDirUtil, "", kDirUtil, kFileMore}, line_end);
+  return JoinLines(kPageBox, line_end) + JoinLines(kVolumeBox, line_end) +
+         JoinLines({kVolumeLine, "", "Name         Size          Date", "------------ -----"},
+                   line_end) +
+         JoinLines({kFileCommand, kDirDos, "", kFileSys, "", "", kFileEdit}, line_end) +
+         JoinLines(kPageBox, line_end) + JoinLines({kDirUtil, "", kDirUtil, kFileMore}, line_end);
 }
 
-const std::string kToolCatalogue = Lines({
+const std::string kToolCatalogue = JoinLines({
     "************Volume # 7",
     "************21,474,836",
     kFileCommand,
@@ -112,8 +106,8 @@ const std::string kToolCatalogue = Lines({
     kFileMore,
 });
 
-const std::string kToolScreen = Joined(kPageBox, "\n") + Joined(kVolumeBox, "\n") +
-                                "  Volume # 7   \n" + Joined(kPageBox, "\n");
+const std::string kToolScreen = JoinLines(kPageBox, "\n") + JoinLines(kVolumeBox, "\n") +
+                                "  Volume # 7   \n" + JoinLines(kPageBox, "\n");
 
 std::string RunIn(const TempDir& dir, bool clear_screen = false) {
   std::ostringstream screen;
@@ -151,7 +145,7 @@ TEST(BaymendRun, SecondRunCopiesCatalogueAndReplacesOldListing) {
   EXPECT_EQ(second_screen, "");
   EXPECT_EQ(ReadFile(dir / "TAPELIST.OLD"), kToolCatalogue);
   // Nothing in a catalogue is a box; only its single blank line goes.
-  EXPECT_EQ(ReadFile(dir / "TAPELIST.LST"), Lines({
+  EXPECT_EQ(ReadFile(dir / "TAPELIST.LST"), JoinLines({
                                                 "************Volume # 7",
                                                 "************21,474,836",
                                                 kFileCommand,
@@ -163,16 +157,16 @@ TEST(BaymendRun, SecondRunCopiesCatalogueAndReplacesOldListing) {
 
 TEST(BaymendRun, ShortVolumeLineStopsWithoutRenaming) {
   TempDir dir;
-  const std::string listing = Lines({"FIRST.TXT"}) + Joined(kVolumeBox, "\r\n") +
-                              Lines({Padded("Volume # 9", 45), "a", "b", "c", "LAST.TXT"});
+  const std::string listing = JoinLines({"FIRST.TXT"}) + JoinLines(kVolumeBox, "\r\n") +
+                              JoinLines({Padded("Volume # 9", 45), "a", "b", "c", "LAST.TXT"});
   WriteFile(dir / "TAPELIST.LST", listing);
   WriteFile(dir / "TAPELIST.OLD", "an older listing\r\n");
 
-  EXPECT_EQ(RunIn(dir), Joined(kVolumeBox, "\n") + "Volume # 9     \n" + kUnprintableMessage);
+  EXPECT_EQ(RunIn(dir), JoinLines(kVolumeBox, "\n") + "Volume # 9     \n" + kUnprintableMessage);
   EXPECT_EQ(ReadFile(dir / "TAPELIST.LST"), listing);
   EXPECT_EQ(ReadFile(dir / "TAPELIST.OLD"), "an older listing\r\n");
   // The work file keeps what was converted up to the error.
-  EXPECT_EQ(ReadFile(dir / "TAPELIST.$$$"), Lines({"FIRST.TXT", "************Volume # 9"}));
+  EXPECT_EQ(ReadFile(dir / "TAPELIST.$$$"), JoinLines({"FIRST.TXT", "************Volume # 9"}));
 }
 
 struct EarlyEndCase {
@@ -206,13 +200,14 @@ INSTANTIATE_TEST_SUITE_P(
     Listing, BaymendEarlyEnd,
     ::testing::Values(
         EarlyEndCase{"InsidePageBox",
-                     Lines({kFileCommand, kDirDos, kFileSys}) + Joined(kCutPageBox, "\r\n"),
-                     Lines({kFileCommand, kFileSys}), Joined(kCutPageBox, "\n")},
+                     JoinLines({kFileCommand, kDirDos, kFileSys}) + JoinLines(kCutPageBox, "\r\n"),
+                     JoinLines({kFileCommand, kFileSys}), JoinLines(kCutPageBox, "\n")},
         EarlyEndCase{"InsideVolumeTrailer",
-                     Joined(kVolumeBox, "\r\n") + Lines({kVolumeLine, "header"}),
-                     Lines({"************Volume # 7", "************21,474,836"}),
-                     Joined(kVolumeBox, "\n") + "  Volume # 7   \n"},
-        EarlyEndCase{"AfterBlankLastLine", Lines({kFileCommand, ""}), Lines({kFileCommand}), ""}),
+                     JoinLines(kVolumeBox, "\r\n") + JoinLines({kVolumeLine, "header"}),
+                     JoinLines({"************Volume # 7", "************21,474,836"}),
+                     JoinLines(kVolumeBox, "\n") + "  Volume # 7   \n"},
+        EarlyEndCase{"AfterBlankLastLine", JoinLines({kFileCommand, ""}), JoinLines({kFileCommand}),
+                     ""}),
     [](const ::testing::TestParamInfo<EarlyEndCase>& info) { return info.param.name; });
 
 TEST(BaymendRun, MissingListingTouchesNothing) {
@@ -343,13 +338,13 @@ TEST_P(BaymendProgram, RunsInCurrentFolderAndExitsWithWhatStoppedIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Program, BaymendProgram,
-    ::testing::Values(ProgramCase{"Converts", ToolListing("\r\n"), kToolScreen, 0},
-                      ProgramCase{
-                          "ShortVolumeLine", Joined(kVolumeBox, "\r\n") + Lines({"Volume # 1"}),
-                          Joined(kVolumeBox, "\n") + "Volume # 1\n" + kUnprintableMessage, 5},
-                      // Running out of listing still writes the catalogue: not a failure.
-                      ProgramCase{"EndsInsideBox", Joined(kCutPageBox, "\r\n"),
-                                  Joined(kCutPageBox, "\n") + kEndOfListingMessage, 0}),
+    ::testing::Values(
+        ProgramCase{"Converts", ToolListing("\r\n"), kToolScreen, 0},
+        ProgramCase{"ShortVolumeLine", JoinLines(kVolumeBox, "\r\n") + JoinLines({"Volume # 1"}),
+                    JoinLines(kVolumeBox, "\n") + "Volume # 1\n" + kUnprintableMessage, 5},
+        // Running out of listing still writes the catalogue: not a failure.
+        ProgramCase{"EndsInsideBox", JoinLines(kCutPageBox, "\r\n"),
+                    JoinLines(kCutPageBox, "\n") + kEndOfListingMessage, 0}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
 
 TEST(BaymendProgramRun, MissingListingIsReportedAndFails) {

@@ -12,13 +12,13 @@ namespace {
 
 using baymend::ConvertListing;
 using baymend::RepairError;
-using baymend_test::Lines;
+using baymend_test::JoinLines;
 using baymend_test::Padded;
 
 // The 12 lines of a single box. Its inner lines are chosen to look like
 // everything the conversion would otherwise act on (a double corner, a
 // directory entry, a blank, a file line): they are counted, not read.
-const std::string kSingleBox = Lines({
+const std::string kSingleBox = JoinLines({
     "\xDA\xC4\xC4 Colorado Backup \xC4\xC4\xBF",
     "\xB3 page 1",
     "\xC9\xCD\xCD inner double corner",
@@ -34,7 +34,7 @@ const std::string kSingleBox = Lines({
 });
 
 // The 10 lines of a double box, the volume line not included.
-const std::string kDoubleBox = Lines({
+const std::string kDoubleBox = JoinLines({
     "\xC9\xCD\xCD\xCD\xCD\xBB",
     "\xBA 2",
     "\xBA 3",
@@ -48,7 +48,7 @@ const std::string kDoubleBox = Lines({
 });
 
 // The three lines after a volume line, dropped unseen whatever they hold.
-const std::string kVolumeTrailer = Lines({"\xDA not a frame", "LOST.TXT", ""});
+const std::string kVolumeTrailer = JoinLines({"\xDA not a frame", "LOST.TXT", ""});
 
 // The screen shows the box lines with LF line ends.
 std::string Shown(const std::string& box) {
@@ -102,34 +102,37 @@ TEST_P(LineKinds, ConvertsAsExpected) {
 INSTANTIATE_TEST_SUITE_P(
     Listing, LineKinds,
     ::testing::Values(
-        LineCase{"PlainLinesCopied", Lines({"A.TXT    1,234", "  indented  "}),
-                 Lines({"A.TXT    1,234", "  indented  "}), ""},
+        LineCase{"PlainLinesCopied", JoinLines({"A.TXT    1,234", "  indented  "}),
+                 JoinLines({"A.TXT    1,234", "  indented  "}), ""},
         LineCase{"DirMarkOnlyAtColumn20",
-                 Lines({Padded("DOS", 19) + "<DIR>     01-01-92", Padded("AT18", 18) + "<DIR>",
-                        Padded("AT21", 20) + "<DIR>", Padded("CUT", 19) + "<DIR",
-                        Padded("dos", 19) + "<dir>"}),
-                 Lines({Padded("AT18", 18) + "<DIR>", Padded("AT21", 20) + "<DIR>",
-                        Padded("CUT", 19) + "<DIR", Padded("dos", 19) + "<dir>"}),
+                 JoinLines({Padded("DOS", 19) + "<DIR>     01-01-92", Padded("AT18", 18) + "<DIR>",
+                            Padded("AT21", 20) + "<DIR>", Padded("CUT", 19) + "<DIR",
+                            Padded("dos", 19) + "<dir>"}),
+                 JoinLines({Padded("AT18", 18) + "<DIR>", Padded("AT21", 20) + "<DIR>",
+                            Padded("CUT", 19) + "<DIR", Padded("dos", 19) + "<dir>"}),
                  ""},
-        LineCase{"OneBlankSkippedTwoLeaveOne", Lines({"A", "", "B", "", "", "C", "", "", "", "D"}),
-                 Lines({"A", "B", "", "C", "", "D"}), ""},
+        LineCase{"OneBlankSkippedTwoLeaveOne",
+                 JoinLines({"A", "", "B", "", "", "C", "", "", "", "D"}),
+                 JoinLines({"A", "B", "", "C", "", "D"}), ""},
         LineCase{"LineAfterBlankStillExamined",
-                 Lines({"A", "", Padded("DOS", 19) + "<DIR>", "B"}) + Lines({""}) + kSingleBox +
-                     Lines({"C"}),
-                 Lines({"A", "B", "C"}), Shown(kSingleBox)},
-        LineCase{"SingleBoxCountedNotRead", Lines({"A"}) + kSingleBox + Lines({"B"}),
-                 Lines({"A", "B"}), Shown(kSingleBox)},
+                 JoinLines({"A", "", Padded("DOS", 19) + "<DIR>", "B"}) + JoinLines({""}) +
+                     kSingleBox + JoinLines({"C"}),
+                 JoinLines({"A", "B", "C"}), Shown(kSingleBox)},
+        LineCase{"SingleBoxCountedNotRead", JoinLines({"A"}) + kSingleBox + JoinLines({"B"}),
+                 JoinLines({"A", "B"}), Shown(kSingleBox)},
         LineCase{"DoubleBoxMakesVolumeHeader",
-                 Lines({"A"}) + kDoubleBox + Lines({Padded("Volume # 12", 59) + "12,345,678"}) +
-                     kVolumeTrailer + Lines({"B"}),
-                 Lines({"A", "************Volume # 12", "************12,345,678", "B"}),
+                 JoinLines({"A"}) + kDoubleBox +
+                     JoinLines({Padded("Volume # 12", 59) + "12,345,678"}) + kVolumeTrailer +
+                     JoinLines({"B"}),
+                 JoinLines({"A", "************Volume # 12", "************12,345,678", "B"}),
                  Shown(kDoubleBox) + "Volume # 12    \n"},
-        LineCase{"BlankBlankCornerLeavesBlankThenBox", Lines({"A", "", ""}) + kSingleBox,
-                 Lines({"A", ""}), Shown(kSingleBox)},
-        LineCase{"LfOnlyAndMixedLineEnds", "A\nB\r\n\nC\r\n\r\nD", Lines({"A", "B", "C", "D"}), ""},
+        LineCase{"BlankBlankCornerLeavesBlankThenBox", JoinLines({"A", "", ""}) + kSingleBox,
+                 JoinLines({"A", ""}), Shown(kSingleBox)},
+        LineCase{"LfOnlyAndMixedLineEnds", "A\nB\r\n\nC\r\n\r\nD", JoinLines({"A", "B", "C", "D"}),
+                 ""},
         LineCase{"LoneCrStaysInLine", "A\rB\r\r\n", "A\rB\r\r\n", ""},
-        LineCase{"CodePageBytesUntouched", Lines({"\x80\x81\xE1\xFF.TXT"}),
-                 Lines({"\x80\x81\xE1\xFF.TXT"}), ""},
+        LineCase{"CodePageBytesUntouched", JoinLines({"\x80\x81\xE1\xFF.TXT"}),
+                 JoinLines({"\x80\x81\xE1\xFF.TXT"}), ""},
         LineCase{"EmptyListing", "", "", ""}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return info.param.name; });
 
@@ -149,9 +152,9 @@ class VolumeLines : public ::testing::TestWithParam<VolumeCase> {};
 
 TEST_P(VolumeLines, GiveHeaderAndSizeLines) {
   const VolumeCase& c = GetParam();
-  Conversion result = Convert(kDoubleBox + Lines({c.volume_line}) + kVolumeTrailer);
+  Conversion result = Convert(kDoubleBox + JoinLines({c.volume_line}) + kVolumeTrailer);
   EXPECT_EQ(result.error, 0);
-  EXPECT_EQ(result.catalogue, Lines({c.header, c.size}));
+  EXPECT_EQ(result.catalogue, JoinLines({c.header, c.size}));
   EXPECT_EQ(result.screen, Shown(kDoubleBox) + c.shown + "\n");
 }
 
@@ -199,21 +202,22 @@ const std::string kCutSingleBox = kSingleBox.substr(0, kSingleBox.find("\xC9"));
 INSTANTIATE_TEST_SUITE_P(
     Listing, ListingErrors,
     ::testing::Values(
-        ErrorCase{"EndsInsideSingleBox", Lines({"A"}) + kCutSingleBox, Lines({"A"}), 62},
-        ErrorCase{"EndsBeforeVolumeLine", Lines({"A"}) + kDoubleBox, Lines({"A"}), 62},
+        ErrorCase{"EndsInsideSingleBox", JoinLines({"A"}) + kCutSingleBox, JoinLines({"A"}), 62},
+        ErrorCase{"EndsBeforeVolumeLine", JoinLines({"A"}) + kDoubleBox, JoinLines({"A"}), 62},
         ErrorCase{"EndsInsideTrailer",
-                  Lines({"A"}) + kDoubleBox + Lines({Padded("Volume # 1", 59) + "10", "x"}),
-                  Lines({"A", "************Volume # 1", "************10"}), 62},
-        ErrorCase{"EndsAfterBlankLastLine", Lines({"A", ""}), Lines({"A"}), 62},
-        ErrorCase{"EndsAfterBlankLfOnly", "A\n\n", Lines({"A"}), 62},
-        ErrorCase{"VolumeLine57", Lines({"A"}) + kDoubleBox + Lines({Padded("Volume # 1", 57)}),
-                  Lines({"A", "************Volume # 1"}), 5},
-        ErrorCase{
-            "VolumeLine45",
-            kDoubleBox + Lines({Padded("Volume # 2", 45)}) + kVolumeTrailer + Lines({"AFTER.TXT"}),
-            Lines({"************Volume # 2"}), 5},
-        ErrorCase{"VolumeLineEmpty", kDoubleBox + Lines({""}) + kVolumeTrailer,
-                  Lines({"************"}), 5}),
+                  JoinLines({"A"}) + kDoubleBox + JoinLines({Padded("Volume # 1", 59) + "10", "x"}),
+                  JoinLines({"A", "************Volume # 1", "************10"}), 62},
+        ErrorCase{"EndsAfterBlankLastLine", JoinLines({"A", ""}), JoinLines({"A"}), 62},
+        ErrorCase{"EndsAfterBlankLfOnly", "A\n\n", JoinLines({"A"}), 62},
+        ErrorCase{"VolumeLine57",
+                  JoinLines({"A"}) + kDoubleBox + JoinLines({Padded("Volume # 1", 57)}),
+                  JoinLines({"A", "************Volume # 1"}), 5},
+        ErrorCase{"VolumeLine45",
+                  kDoubleBox + JoinLines({Padded("Volume # 2", 45)}) + kVolumeTrailer +
+                      JoinLines({"AFTER.TXT"}),
+                  JoinLines({"************Volume # 2"}), 5},
+        ErrorCase{"VolumeLineEmpty", kDoubleBox + JoinLines({""}) + kVolumeTrailer,
+                  JoinLines({"************"}), 5}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
 
 }  // namespace

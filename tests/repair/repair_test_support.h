@@ -14,18 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace baymend_test {
 
-// Lines joined with `line_end` after each one, the last included.
-inline std::string Lines(std::initializer_list<std::string_view> lines,
-                         std::string_view line_end = "\r\n") {
-  std::string text;
-  for (std::string_view line : lines) {
-    text += line;
-    text += line_end;
-  }
-  return text;
-}
+using test_support::JoinLines;
 
 inline std::string Padded(std::string_view text, std::size_t width) {
   std::string padded(text);
@@ -34,26 +27,9 @@ inline std::string Padded(std::string_view text, std::size_t width) {
 }
 
 // A fresh empty folder, removed with everything in it at the end of the test.
-class TempDir {
+class TempDir : public test_support::ScratchFolder {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "baymend.XXXXXX").string();
-    char* made = ::mkdtemp(pattern.data());
-    if (made == nullptr) std::abort();
-    path_ = made;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
+  TempDir() : ScratchFolder("baymend") {}
 };
 
 inline void WriteFile(const std::filesystem::path& path, std::string_view bytes) {

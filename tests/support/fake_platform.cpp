@@ -7,7 +7,12 @@
 #include <ctime>
 
 #include "door/display/local_screen.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/text_lines.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/get_input.h"
+#include "door/session/serial/serial.h"
+#include "door/session/start_door.h"
 #include "door/state.h"
 
 namespace splbay::testing {
@@ -264,8 +269,8 @@ int FakeCallerLine::ReadByte() {
 }
 
 // ---- fixture ----
-DoorTest::DoorTest() : saved_(platform) {
-  platform = Platform{&clock, &files, &processes, &console, &line};
+DoorTest::DoorTest() : saved_(g_platform) {
+  g_platform = Platform{&clock, &files, &processes, &console, &line};
   clock.hang_up = [this](bool caller_line) {
     return processes.terminate || (caller_line && line.IsOpen() && !line.carrier);
   };
@@ -279,40 +284,40 @@ DoorTest::DoorTest() : saved_(platform) {
 }
 
 DoorTest::~DoorTest() {
-  platform = saved_;
+  g_platform = saved_;
 }
 
 void DoorTest::RemoteSession() {
-  session.local_mode = 0;
-  session.ansi = -1;
-  session.colour = -1;
-  session.screen_display = -1;
-  session.com_port = 1;
-  session.node = 1;
-  session.baud_text = "19200";
-  session.caller_name = "JOHN DOE";
-  session.first_name = "JOHN";
-  session.minutes_at_start = 60;
-  session.minutes_left = 60;
+  g_session.local_mode = 0;
+  g_session.ansi = -1;
+  g_session.colour = -1;
+  g_session.screen_display = -1;
+  g_session.com_port = 1;
+  g_session.node = 1;
+  g_session.baud_text = "19200";
+  g_session.caller_name = "JOHN DOE";
+  g_session.first_name = "JOHN";
+  g_session.minutes_at_start = 60;
+  g_session.minutes_left = 60;
   line.Open(LineSettings{});
-  kit.line.port_opened = true;
-  kit.line.carrier_armed = true;
-  kit.start.door_title = "Spool Bay 4.3-CMS";
-  kit.input.idle_limit = 240;
+  g_line.port_opened = true;
+  g_line.carrier_armed = true;
+  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_input.idle_limit = 240;
 }
 
 void DoorTest::LocalSession() {
-  session.local_mode = 1;
-  session.ansi = -1;
-  session.colour = -1;
-  session.screen_display = -1;
-  session.caller_name = "SysOp";
-  session.first_name = "SysOp";
-  session.minutes_at_start = 999;
-  session.minutes_left = 999;
-  kit.start.local_start = true;
-  kit.start.door_title = "Spool Bay 4.3-CMS";
-  kit.input.idle_limit = 240;
+  g_session.local_mode = 1;
+  g_session.ansi = -1;
+  g_session.colour = -1;
+  g_session.screen_display = -1;
+  g_session.caller_name = "SysOp";
+  g_session.first_name = "SysOp";
+  g_session.minutes_at_start = 999;
+  g_session.minutes_left = 999;
+  g_start.local_start = true;
+  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_input.idle_limit = 240;
 }
 
 }  // namespace splbay::testing

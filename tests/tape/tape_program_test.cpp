@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -74,15 +76,12 @@ struct RunResult {
 class TapeProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/tape_program_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = scratch_.str();
     volumes_ = root_ + "/volumes";
     restore_ = root_ + "/box/restore";
     fs::create_directories(volumes_);
     fs::create_directories(restore_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   RunResult Tape(const std::string& args) {
     return Run("--volumes " + Quoted(volumes_) + " " + args);
@@ -114,6 +113,7 @@ class TapeProgram : public ::testing::Test {
     return found;
   }
 
+  test_support::ScratchFolder scratch_{"tape_program"};
   std::string root_, volumes_, restore_;
 };
 

@@ -7,6 +7,9 @@
 
 namespace splbay {
 
+// The door's one table from system errors to error numbers. BAYMEND and SHELL keep their own
+// (they share no code with the door) and answer a refused access with 75, the row their message
+// tables have; the door's table has "Permission denied" (70) for it.
 int ErrorNumberForErrno(int err) {
   switch (err) {
     case ENOENT:

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "door/display/sys/helpers.h"
-#include "door/state.h"
+#include "door/display/sys/platform.h"
 
 namespace splbay {
 namespace {
@@ -34,7 +34,7 @@ bool TakeBase(std::string& name, std::string& base) {
   if (name.size() >= 2 && name[1] == ':' &&
       ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
     std::string letter(1, static_cast<char>(name[0] & ~0x20));
-    auto mapped = platform.processes->Getenv("SPLBAY_DRIVE_" + letter);
+    auto mapped = g_platform.processes->Getenv("SPLBAY_DRIVE_" + letter);
     if (!mapped || mapped->empty()) return false;
     base = *mapped;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
@@ -64,7 +64,7 @@ std::vector<std::string> Components(const std::string& name) {
 // The spelling a directory has for `part` in any letter case; empty when it has none.
 std::string SpellingIn(const std::string& dir, const std::string& part) {
   std::vector<DirEntry> entries;
-  if (platform.files->ListDir(dir.empty() ? "." : dir, entries) != 0) return "";
+  if (g_platform.files->ListDir(dir.empty() ? "." : dir, entries) != 0) return "";
   for (const DirEntry& e : entries)
     if (SameNameIgnoringCase(e.name, part)) return e.name;
   return "";
@@ -87,7 +87,7 @@ std::string ResolveDosPath(const std::string& dos_name) {
   bool exists_so_far = true;
   for (const std::string& part : parts) {
     std::string direct = Join(path, part);
-    if (!exists_so_far || part == ".." || platform.files->Exists(direct)) {
+    if (!exists_so_far || part == ".." || g_platform.files->Exists(direct)) {
       path = direct;
       continue;
     }

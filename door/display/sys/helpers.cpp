@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "door/display/sys/dos_path.h"
-#include "door/state.h"
+#include "door/display/sys/platform.h"
+#include "door/session/exit_door.h"
 
 namespace splbay {
 
@@ -17,17 +18,17 @@ void DelaySeconds(int n) {
   unsigned count = static_cast<uint16_t>(n);
   // A pause is for a caller to read something: once the caller is gone, or the BBS wants the
   // node back, nobody is waiting for it.
-  const bool line = platform.line && platform.line->IsOpen();
-  const double until = platform.clock->Monotonic() + static_cast<double>(count);
+  const bool line = g_platform.line && g_platform.line->IsOpen();
+  const double until = g_platform.clock->Monotonic() + static_cast<double>(count);
   for (;;) {
-    if (platform.processes->TerminationRequested()) return;
-    if (line && !platform.line->CarrierPresent()) return;
-    const double left = until - platform.clock->Monotonic();
+    if (g_platform.processes->TerminationRequested()) return;
+    if (line && !g_platform.line->CarrierPresent()) return;
+    const double left = until - g_platform.clock->Monotonic();
     if (left <= 0) return;
     // A second at most per wait, so the millisecond count never overflows.
     const int ms = static_cast<int>(std::lround(std::min(left, 1.0) * 1000.0));
     if (ms <= 0) return;
-    if (platform.clock->WaitForHangUp(line, ms)) return;
+    if (g_platform.clock->WaitForHangUp(line, ms)) return;
   }
 }
 
@@ -42,31 +43,31 @@ int64_t DiskFreeBytes(const std::string& drive) {
   }
   if (where.empty()) return -1;
   int64_t bytes = 0;
-  if (platform.files->FreeBytes(where, bytes) != 0) return -1;
+  if (g_platform.files->FreeBytes(where, bytes) != 0) return -1;
   return bytes;
 }
 
-int FileCanOpen(const std::string& name) {
-  if (name.empty()) return 0;
+bool FileCanOpen(const std::string& name) {
+  if (name.empty()) return false;
   std::string path = ResolveDosPath(name);
-  if (path.empty()) return 0;
-  return platform.files->CanOpenForReading(path) ? -1 : 0;
+  if (path.empty()) return false;
+  return g_platform.files->CanOpenForReading(path);
 }
 
 int FileMissing(const std::string& name) {
   if (name.empty()) return -1;
   std::string path = ResolveDosPath(name);
   if (path.empty()) return -1;
-  return platform.files->Exists(path) ? 0 : -1;
+  return g_platform.files->Exists(path) ? 0 : -1;
 }
 
 void SetExitCode(int code) {
-  kit.exit.exit_code = code & 0xFF;
+  g_exit.exit_code = code & 0xFF;
 }
 
 DosVersion GetDosVersion() {
   // The platform reports DOS 7.0 unless a test environment says otherwise (SPLBAY_DOS_VERSION).
-  auto v = platform.processes->Getenv("SPLBAY_DOS_VERSION");
+  auto v = g_platform.processes->Getenv("SPLBAY_DOS_VERSION");
   if (v && !v->empty()) {
     int major = 0, minor = 0;
     std::sscanf(v->c_str(), "%d.%d", &major, &minor);

@@ -11,8 +11,8 @@ void DelaySeconds(int n);
 // Free bytes to the door on the file system of `drive` (a path, or a bare drive letter through
 // its mapped directory); -1 on any error.
 int64_t DiskFreeBytes(const std::string& drive);
-int FileCanOpen(const std::string& name);  // -1 when it opens for reading, else 0
-int FileMissing(const std::string& name);  // -1 when missing (or empty), else 0
+bool FileCanOpen(const std::string& name);  // true when it opens for reading
+int FileMissing(const std::string& name);   // -1 when missing (or empty), else 0
 void SetExitCode(int code);
 // The exit codes the BBS's batch file tests after the door.
 constexpr int kExitLeftDoor = 254;          // the caller left the door or the keyboard timed out

@@ -173,6 +173,6 @@ struct Platform {
   CallerLine* line = nullptr;
 };
 
-extern Platform platform;
+extern Platform g_platform;
 
 }  // namespace splbay

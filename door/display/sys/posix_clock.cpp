@@ -58,13 +58,13 @@ class PosixClock : public Clock {
     nfds_t n = 0;
     if (wake_pipe[0] >= 0) fds[n++] = pollfd{wake_pipe[0], POLLIN, 0};
     if (caller_line) {
-      PosixWaitSource line = PosixLineWaitSource(platform.line);
+      PosixWaitSource line = PosixLineWaitSource(g_platform.line);
       if (line.ready) return;
       if (line.fd >= 0) fds[n++] = pollfd{line.fd, POLLIN | POLLRDHUP, 0};
       if (line.modem_lines && timeout_ms > kModemLineCheckMs) timeout_ms = kModemLineCheckMs;
     }
     if (keyboard) {
-      PosixWaitSource keys = PosixKeyboardWaitSource(platform.console);
+      PosixWaitSource keys = PosixKeyboardWaitSource(g_platform.console);
       if (keys.ready) return;
       if (keys.fd >= 0) fds[n++] = pollfd{keys.fd, POLLIN, 0};
     }
@@ -77,7 +77,7 @@ class PosixClock : public Clock {
     if (wake_pipe[0] >= 0) fds[n++] = pollfd{wake_pipe[0], POLLIN, 0};
     bool modem_lines = false;
     if (caller_line) {
-      PosixWaitSource line = PosixLineWaitSource(platform.line);
+      PosixWaitSource line = PosixLineWaitSource(g_platform.line);
       // Asking for no input events: bytes the caller types must not end the pause.
       if (line.fd >= 0) fds[n++] = pollfd{line.fd, POLLRDHUP, 0};
       modem_lines = line.modem_lines;
@@ -87,8 +87,8 @@ class PosixClock : public Clock {
       for (nfds_t i = 0; i < n; ++i)
         if (fds[i].revents != 0) return true;
     }
-    if (caller_line && modem_lines && !platform.line->CarrierPresent()) return true;
-    return platform.processes && platform.processes->TerminationRequested();
+    if (caller_line && modem_lines && !g_platform.line->CarrierPresent()) return true;
+    return g_platform.processes && g_platform.processes->TerminationRequested();
   }
 };
 

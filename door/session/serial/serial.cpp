@@ -5,29 +5,29 @@
 
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/error_codes.h"
+#include "door/display/sys/platform.h"
 #include "door/session/session_clock.h"
-#include "door/state.h"
 
 namespace splbay {
 namespace {
 
 bool LineOpen() {
-  return platform.line != nullptr && platform.line->IsOpen();
+  return g_platform.line != nullptr && g_platform.line->IsOpen();
 }
 
 bool Gone() {
-  if (platform.processes != nullptr && platform.processes->TerminationRequested()) return true;
-  return LineOpen() && !platform.line->CarrierPresent();
+  if (g_platform.processes != nullptr && g_platform.processes->TerminationRequested()) return true;
+  return LineOpen() && !g_platform.line->CarrierPresent();
 }
 
 // The next key the caller typed, in code page 437; -1 when none is complete yet.
 int ReadKey() {
-  if (!kit.line.caller_utf8) return platform.line->ReadByte();
-  auto& keys = kit.line.decoded_keys;
+  if (!g_line.caller_utf8) return g_platform.line->ReadByte();
+  auto& keys = g_line.decoded_keys;
   while (keys.empty()) {
-    int byte = platform.line->ReadByte();
+    int byte = g_platform.line->ReadByte();
     if (byte < 0) return -1;
-    DecodeUtf8Key(kit.line.utf8_keys, static_cast<unsigned char>(byte), keys);
+    DecodeUtf8Key(g_line.utf8_keys, static_cast<unsigned char>(byte), keys);
   }
   int key = static_cast<unsigned char>(keys.front());
   keys.erase(0, 1);
@@ -37,8 +37,8 @@ int ReadKey() {
 }  // namespace
 
 bool LineIsChannel() {
-  if (kit.line.fossil_mode == 1 || kit.line.comm_type == kCommTypeTelnet) return true;
-  return platform.line != nullptr && platform.line->IsNetwork();
+  if (g_line.fossil_mode == 1 || g_line.comm_type == kCommTypeTelnet) return true;
+  return g_platform.line != nullptr && g_platform.line->IsNetwork();
 }
 
 void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int32_t speed,
@@ -46,21 +46,21 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
   (void)data_bits;  // the line is always 8 bits, no parity
   (void)parity;
   (void)speed;  // speed 0: left as the BBS set it
-  kit.line.serial_lookahead = -1;
+  g_line.serial_lookahead = -1;
   // A channel the BBS hands over (its standard input/output, an inherited descriptor) is the
   // caller's line whatever port the drop file names, port 0 included.
-  const bool channel = fossil == 1 || kit.line.handle >= 0;
+  const bool channel = fossil == 1 || g_line.handle >= 0;
   if (port == 0 && !channel) return;
   LineSettings settings;
   settings.port = port;
   settings.fd_mode = fossil == 1;
   settings.flow_control = flow_control;
-  settings.handle = kit.line.handle;
-  settings.must_be_socket = kit.line.comm_type == kCommTypeTelnet;
-  int err = platform.line->Open(settings);
-  if (kit.line.handle >= 0 && err != 0) {
+  settings.handle = g_line.handle;
+  settings.must_be_socket = g_line.comm_type == kCommTypeTelnet;
+  int err = g_platform.line->Open(settings);
+  if (g_line.handle >= 0 && err != 0) {
     throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,
-                    "handle " + std::to_string(kit.line.handle) +
+                    "handle " + std::to_string(g_line.handle) +
                         (err == ENOTSOCK ? " is not a socket" : " is not open") + ": errno " +
                         std::to_string(err)};
   }
@@ -75,15 +75,15 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
 }
 
 void SerialClose() {
-  if (LineOpen()) platform.line->Close();
-  kit.line.serial_lookahead = -1;
+  if (LineOpen()) g_platform.line->Close();
+  g_line.serial_lookahead = -1;
 }
 
 void SerialFlush() {
-  kit.line.serial_lookahead = -1;
-  kit.line.decoded_keys.clear();
-  kit.line.utf8_keys = Utf8KeyState{};
-  if (LineOpen()) platform.line->FlushInput();
+  g_line.serial_lookahead = -1;
+  g_line.decoded_keys.clear();
+  g_line.utf8_keys = Utf8KeyState{};
+  if (LineOpen()) g_platform.line->FlushInput();
 }
 
 int SerialWaiting() {
@@ -92,14 +92,14 @@ int SerialWaiting() {
     RaiseCarrierLoss();
     return 0;
   }
-  if (kit.line.serial_lookahead < 0) kit.line.serial_lookahead = ReadKey();
-  return kit.line.serial_lookahead >= 0 ? 1 : 0;
+  if (g_line.serial_lookahead < 0) g_line.serial_lookahead = ReadKey();
+  return g_line.serial_lookahead >= 0 ? 1 : 0;
 }
 
 int SerialRead() {
   if (!LineOpen()) return 0;
-  int c = kit.line.serial_lookahead;
-  kit.line.serial_lookahead = -1;
+  int c = g_line.serial_lookahead;
+  g_line.serial_lookahead = -1;
   if (c < 0) c = ReadKey();
   return c < 0 ? 0 : c;
 }
@@ -109,7 +109,7 @@ int SerialNoCarrier() {
 }
 
 void SerialDtr(int on) {
-  if (LineOpen()) platform.line->SetDtr(on != 0);
+  if (LineOpen()) g_platform.line->SetDtr(on != 0);
 }
 
 void SerialSend(std::string_view text) {
@@ -119,16 +119,16 @@ void SerialSend(std::string_view text) {
     return;
   }
   // Every byte to a UTF-8 caller passes here, so the translation is in one place.
-  const bool sent = kit.line.caller_utf8
-                        ? platform.line->Send(CallerUtf8Bytes(kit.line.utf8_output, text))
-                        : platform.line->Send(text);
+  const bool sent = g_line.caller_utf8
+                        ? g_platform.line->Send(CallerUtf8Bytes(g_line.utf8_output, text))
+                        : g_platform.line->Send(text);
   if (!sent) RaiseCarrierLoss();
 }
 
 void RaiseCarrierLoss() {
-  kit.line.carrier_lost = true;
-  if (kit.line.carrier_armed) {
-    kit.line.carrier_armed = false;  // CarrierLost still talks to the line on its way out
+  g_line.carrier_lost = true;
+  if (g_line.carrier_armed) {
+    g_line.carrier_armed = false;  // CarrierLost still talks to the line on its way out
     CarrierLost();
   }
 }

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+#include "door/session/serial/caller_charset.h"
 
 namespace splbay {
 
@@ -26,5 +29,33 @@ void SerialSend(std::string_view text);  // raises the carrier-loss signal when 
 
 // The carrier-loss signal: runs CarrierLost when armed. Every send and every poll tests it.
 void RaiseCarrierLoss();
+
+// DOOR32.SYS line 1: how the BBS hands the caller over.
+constexpr int16_t kCommTypeLocal = 0;
+constexpr int16_t kCommTypeSerial = 1;
+constexpr int16_t kCommTypeTelnet = 2;
+
+// The caller's line and its carrier (serial kit, carrier loss, port refresh).
+struct LineState {
+  int16_t fossil_mode = 0;  // 1: the caller is on the BBS's channel (standard input/output)
+  int16_t fossil_status = 0;
+  // An inherited descriptor that is the caller's line (-H, or the DOOR32.SYS handle); -1: none.
+  int handle = -1;
+  // DOOR32.SYS line 1: 0 local, 1 serial, 2 Telnet socket; -1 when no DOOR32.SYS was read.
+  int16_t comm_type = -1;
+  bool port_opened = false;
+  bool carrier_armed = false;  // CarrierLost runs on a loss only while armed
+  bool carrier_lost = false;   // the carrier-loss signal was raised
+  int serial_lookahead = -1;   // a received byte SerialWaiting has seen but not handed out
+  // The caller's terminal speaks UTF-8 (DetectAnsi): what goes out is translated from code page
+  // 437, what comes in is decoded to it.
+  bool caller_utf8 = false;
+  Utf8OutputState utf8_output;
+  Utf8KeyState utf8_keys;
+  std::string decoded_keys;  // keys decoded from the caller's bytes, not yet handed out
+};
+
+// The caller's line, program-wide: one session per process.
+extern LineState g_line;
 
 }  // namespace splbay

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "door/app/app_state.h"
+#include "door/dropfiles/session_record.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -66,25 +68,25 @@ class CatalogueTest : public DoorTest {
  protected:
   CatalogueTest() {
     RemoteSession();
-    session.drop_kind = kDropChainTxt;  // nothing to write back at the end
-    session.minutes_left = 60;          // the fake clock starts at 20:00, when the door started
-    session.door_start_minute = 20 * 60;
-    session.logon_minute = 20 * 60;
+    g_session.drop_kind = kDropChainTxt;  // nothing to write back at the end
+    g_session.minutes_left = 60;          // the fake clock starts at 20:00, when the door started
+    g_session.door_start_minute = 20 * 60;
+    g_session.logon_minute = 20 * 60;
     processes.env["SPLBAY_DRIVE_C"] = "c";
     files.dirs.insert("c");
     files.dirs.insert("c/RESTORE");
-    app.settings.restore_mode = "F";
-    app.settings.redirect_to_port = "N";
-    app.settings.user_bytes = "N";
-    app.settings.restore_dir = "C:\\RESTORE\\";
-    app.settings.restore_drive = "C";
-    app.settings.data_dir = "";
-    app.settings.highest_volume = 10;
-    app.settings.batch_lines = {"@ECHO OFF",  "CD \\TAPE", "(restore command)",
-                                "DEL LOCKED", "CD \\",     "EXIT"};
-    app.port_digit = "1";
-    app.prompt_word = "Enter File Name to ";
-    app.colour_suffix = "G";
+    g_app.settings.restore_mode = "F";
+    g_app.settings.redirect_to_port = "N";
+    g_app.settings.user_bytes = "N";
+    g_app.settings.restore_dir = "C:\\RESTORE\\";
+    g_app.settings.restore_drive = "C";
+    g_app.settings.data_dir = "";
+    g_app.settings.highest_volume = 10;
+    g_app.settings.batch_lines = {"@ECHO OFF",  "CD \\TAPE", "(restore command)",
+                                  "DEL LOCKED", "CD \\",     "EXIT"};
+    g_app.port_digit = "1";
+    g_app.prompt_word = "Enter File Name to ";
+    g_app.colour_suffix = "G";
     line.on_send = [this](std::string_view bytes) {
       if (!replies_.empty() && bytes.find(replies_.front().prompt) != std::string_view::npos) {
         line.Type(replies_.front().keys);

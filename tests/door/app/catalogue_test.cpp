@@ -99,7 +99,7 @@ TEST_F(CatalogueScanTest, ScanReadsEveryLineAndSkipsTheSizeLineOnRequest) {
 }
 
 TEST_F(CatalogueScanTest, CatalogueIsFoundInDataDir) {
-  app.settings.data_dir = "LIB\\";
+  g_app.settings.data_dir = "LIB\\";
   files.files["LIB/TAPELIST.LST"] = DosText({Header("4")});
   CatalogueScan scan;
   OpenCatalogue(scan, 1);

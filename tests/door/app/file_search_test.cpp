@@ -21,7 +21,7 @@ class FileSearchTest : public CatalogueTest {
 
 TEST_F(FileSearchTest, HitsAcrossVolumesLeaveOutLockedOnes) {
   ThreeVolumes();
-  app.settings.locked_volumes = "2";
+  g_app.settings.locked_volumes = "2";
   WhenShown(kSearchPrompt, "exec\r");  // typed in lower case
   WhenShown(kHitsPrompt, "\r");
   LocateFiles();
@@ -33,7 +33,7 @@ TEST_F(FileSearchTest, HitsAcrossVolumesLeaveOutLockedOnes) {
   EXPECT_EQ(seen.find("999"), std::string::npos);
   EXPECT_EQ(seen.find("Enter File Name"), std::string::npos);  // Enter: back to the menu
   EXPECT_EQ(Unanswered(), 0u);
-  EXPECT_FALSE(app.locked);
+  EXPECT_FALSE(g_app.locked);
 }
 
 TEST_F(FileSearchTest, ResultLineReachesTheCallerInColour) {
@@ -120,7 +120,7 @@ TEST_F(FileSearchTest, RestoreLeadsToTheFilePromptOrTheVolumePrompt) {
   for (std::string mode : {"F", "V"}) {
     line.sent.clear();
     ThreeVolumes();
-    app.settings.restore_mode = mode;
+    g_app.settings.restore_mode = mode;
     WhenShown(kSearchPrompt, "CONFIG\r");
     WhenShown(kHitsPrompt, "R");
     WhenShown(mode == "F" ? kRestorePromptEnd : kVolumePrompt, "\r");

@@ -13,7 +13,7 @@ class HelpTest : public CatalogueTest {
     files.files["HELPRG"] = "RESTORE HELP PAGE\x1a";
     files.files["HELPFG"] = "VOLUME HELP PAGE\x1a";
     files.files["HELPGQHG"] = "LEAVING HELP PAGE\x1a";
-    session.minutes_left = 42;
+    g_session.minutes_left = 42;
   }
 };
 
@@ -56,7 +56,7 @@ TEST_F(HelpTest, OtherKeysAndEnterGoStraightBack) {
 }
 
 TEST_F(HelpTest, PlainPagesWithoutColour) {
-  app.colour_suffix = "";
+  g_app.colour_suffix = "";
   files.files["HELP"] = "PLAIN MENU\x1a";
   files.files["HELPF"] = "PLAIN VOLUME HELP\x1a";
   WhenShown(kHelpPrompt, "F");

@@ -5,8 +5,12 @@
 #include <string_view>
 #include <vector>
 
+#include "door/app/app_state.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/exit_door.h"
+#include "door/session/serial/serial.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -19,13 +23,13 @@ class MainMenuTest : public DoorTest {
  protected:
   MainMenuTest() {
     RemoteSession();
-    session.drop_kind = 3;
-    session.drop_file_path = "DOOR.SYS";
-    session.minutes_left = 9;
+    g_session.drop_kind = 3;
+    g_session.drop_file_path = "DOOR.SYS";
+    g_session.minutes_left = 9;
     clock.Set(12, 0, 0);
-    session.door_start_minute = 12 * 60;
-    session.logon_minute = 12 * 60;
-    session.minutes_at_start = 9;
+    g_session.door_start_minute = 12 * 60;
+    g_session.logon_minute = 12 * 60;
+    g_session.minutes_at_start = 9;
     files.files["Main"] = "MENU";
     files.files["MainG"] = "COLOUR MENU";
   }
@@ -69,9 +73,9 @@ TEST_F(MainMenuTest, QuitAndGoodbye) {
                {"G", 62, "Thanks for calling, JOHN!"}};
   for (const auto& c : cases) {
     line.sent.clear();
-    kit.exit.exit_in_progress = false;
-    session.logoff_requested = 0;
-    kit.line.carrier_armed = true;
+    g_exit.exit_in_progress = false;
+    g_session.logoff_requested = 0;
+    g_line.carrier_armed = true;
     line.Open(LineSettings{});
     AnswerMenu({c.key});
     EXPECT_EQ(Run(), c.code) << c.key;
@@ -80,7 +84,7 @@ TEST_F(MainMenuTest, QuitAndGoodbye) {
 }
 
 TEST_F(MainMenuTest, InvalidEntryNamesTheCallerAndShowsTheMenuAgain) {
-  app.colour_suffix = "G";
+  g_app.colour_suffix = "G";
   AnswerMenu({"Z", "\r", "Q"});
   EXPECT_EQ(Run(), 254);
   EXPECT_NE(line.sent.find("Invalid Entry JOHN, Please try again."), std::string::npos);
@@ -96,17 +100,14 @@ TEST_F(MainMenuTest, KeyboardTimeout) {
   EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes . . ."), std::string::npos);
 }
 
-TEST_F(MainMenuTest, MinusOneTypedActsAsTheTimeout) {
-  kit.input.input_text = " -1 ";
-  EXPECT_THROW(NormaliseAnswer(), ProgramEnd);
+TEST_F(MainMenuTest, MinusOneTypedIsTextAndOnlyTheTimeOutEndsTheDoor) {
+  EXPECT_EQ(NormaliseAnswer({" -1 ", InputEnd::kEntered}), "-1");
+  EXPECT_EQ(NormaliseAnswer({" q ", InputEnd::kEntered}), "Q");
+  EXPECT_EQ(line.sent.find("Keyboard timeout"), std::string::npos);
+  EXPECT_EQ(g_exit.exit_code, 0);
+  EXPECT_THROW(NormaliseAnswer({"", InputEnd::kTimedOut}), ProgramEnd);
   EXPECT_NE(line.sent.find("Keyboard timeout after 4.0 minutes..."), std::string::npos);
-  EXPECT_EQ(kit.exit.exit_code, 254);
-  kit.input.input_text = " q ";
-  ResetState();
-  RemoteSession();
-  kit.input.input_text = " q ";
-  NormaliseAnswer();
-  EXPECT_EQ(kit.input.input_text, "Q");
+  EXPECT_EQ(g_exit.exit_code, 254);
 }
 
 TEST_F(MainMenuTest, NoticeFrameSendsBothRulesAndTheCentredMessage) {
@@ -128,8 +129,8 @@ TEST_F(MainMenuTest, NoticeFrameSendsBothRulesAndTheCentredMessage) {
 }
 
 TEST_F(MainMenuTest, PromptShowsThreeDigitMinutesAfterTheSignPosition) {
-  session.minutes_left = 120;
-  session.minutes_at_start = 120;
+  g_session.minutes_left = 120;
+  g_session.minutes_at_start = 120;
   AnswerMenu({"q"});
   EXPECT_EQ(Run(), 254);
   EXPECT_NE(line.sent.find("(\x1b[0m\x1b[1;31;40m 120\x1b[0m\x1b[1;33;40m min. left ) > Menu "

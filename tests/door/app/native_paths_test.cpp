@@ -9,11 +9,14 @@
 #include <fstream>
 #include <string>
 
+#include "door/app/app_state.h"
 #include "door/app/door_settings.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/display/sys/posix_platform.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
@@ -28,18 +31,13 @@ int64_t StatvfsFree(const std::string& path) {
 class NativePathsTest : public testing::DoorTest {
  protected:
   NativePathsTest() {
-    char tmpl[] = "/tmp/splbay-native-XXXXXX";
-    dir_ = mkdtemp(tmpl);
     std::filesystem::create_directories(dir_ + "/restore");
     old_cwd_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_);
     real_files_ = MakePosixFileSystem();
-    platform.files = real_files_.get();
+    g_platform.files = real_files_.get();
   }
-  ~NativePathsTest() override {
-    std::filesystem::current_path(old_cwd_);
-    std::filesystem::remove_all(dir_);
-  }
+  ~NativePathsTest() override { std::filesystem::current_path(old_cwd_); }
 
   // SPLBAY.CFG for a /LOCAL start with `restore_dir` on line 9.
   void WriteLocalConfig(const std::string& restore_dir) {
@@ -47,7 +45,8 @@ class NativePathsTest : public testing::DoorTest {
     for (int n = 1; n <= 18; ++n) out << (n == 9 ? restore_dir : n == 6 ? "F" : "") << "\r\n";
   }
 
-  std::string dir_;
+  test_support::ScratchFolder scratch_{"splbay-native"};
+  std::string dir_ = scratch_.str();
   std::filesystem::path old_cwd_;
   std::unique_ptr<FileSystem> real_files_;
 };
@@ -72,11 +71,11 @@ TEST_F(NativePathsTest, RestoreFolderFreeSpaceIsThatOfItsFileSystem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line9);
     WriteLocalConfig(c.line9);
-    ReadLocalConfig();
-    EXPECT_EQ(app.settings.restore_dir, c.line9);
-    EXPECT_EQ(app.settings.restore_drive, c.drive);
+    g_app.settings = ReadLocalConfig();
+    EXPECT_EQ(g_app.settings.restore_dir, c.line9);
+    EXPECT_EQ(g_app.settings.restore_drive, c.drive);
     int64_t want = StatvfsFree(c.where);
-    int64_t got = DiskFreeBytes(app.settings.restore_drive);
+    int64_t got = DiskFreeBytes(g_app.settings.restore_drive);
     ASSERT_GT(want, 0);
     EXPECT_GT(got, 0);
     EXPECT_LT(std::llabs(got - want), kDrift) << got << " against statvfs " << want;
@@ -90,8 +89,8 @@ TEST_F(NativePathsTest, AFolderOnAnotherFileSystemGetsThatFileSystemsFigure) {
   int64_t shm_free = StatvfsFree(shm), here_free = StatvfsFree(dir_);
   if (std::llabs(shm_free - here_free) < 4 * kDrift) GTEST_SKIP() << "the two look alike";
   WriteLocalConfig(shm + "/");
-  ReadLocalConfig();
-  EXPECT_LT(std::llabs(DiskFreeBytes(app.settings.restore_drive) - shm_free), kDrift);
+  g_app.settings = ReadLocalConfig();
+  EXPECT_LT(std::llabs(DiskFreeBytes(g_app.settings.restore_drive) - shm_free), kDrift);
 }
 
 TEST_F(NativePathsTest, MissingFoldersAndUnmappedDrivesHaveNoFreeSpace) {
@@ -100,12 +99,12 @@ TEST_F(NativePathsTest, MissingFoldersAndUnmappedDrivesHaveNoFreeSpace) {
        {dir_ + "/nowhere/", std::string("nowhere/"), std::string("Q:\\RESTORE\\")}) {
     SCOPED_TRACE(line9);
     WriteLocalConfig(line9);
-    ReadLocalConfig();
-    EXPECT_EQ(DiskFreeBytes(app.settings.restore_drive), -1);
+    g_app.settings = ReadLocalConfig();
+    EXPECT_EQ(DiskFreeBytes(g_app.settings.restore_drive), -1);
   }
   WriteLocalConfig("");
-  ReadLocalConfig();
-  EXPECT_EQ(app.settings.restore_drive, "");
+  g_app.settings = ReadLocalConfig();
+  EXPECT_EQ(g_app.settings.restore_drive, "");
   EXPECT_LT(std::llabs(DiskFreeBytes("") - StatvfsFree(dir_)), kDrift) << "the current folder";
 }
 

@@ -12,9 +12,13 @@
 #include <iterator>
 #include <string>
 
+#include "door/app/app_state.h"
 #include "door/app/door_settings.h"
+#include "door/session/configuration.h"
+#include "door/session/serial/serial.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
@@ -76,16 +80,8 @@ std::string RunShellForm(RestoreBatchRequest r, const std::string& dir) {
 
 class ShellFormRun : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/restore_batch_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override {
-    std::string command = "rm -rf " + ShellQuoted(dir_);
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
-  std::string dir_;
+  test_support::ScratchFolder scratch_{"restore_batch"};
+  std::string dir_ = scratch_.str();
 };
 
 TEST_F(ShellFormRun, EveryCharacterReachesTheTapeCommandAsOneWord) {
@@ -128,13 +124,13 @@ TEST(EndsLinesWithLfAlone, TellsLinuxFromDosConfiguration) {
 class RestoreBatchFromState : public testing::DoorTest {};
 
 TEST_F(RestoreBatchFromState, SerialDeviceFollowsTheDoorsPortRule) {
-  app.settings.shell_batch = true;
-  app.settings.redirect_to_port = "Y";
-  app.port_digit = "2";
+  g_app.settings.shell_batch = true;
+  g_app.settings.redirect_to_port = "Y";
+  g_app.port_digit = "2";
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "/dev/ttyS1");
   processes.env["SPLBAY_COM2"] = "/dev/ttyUSB0";
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "/dev/ttyUSB0");
-  kit.line.fossil_mode = 1;
+  g_line.fossil_mode = 1;
   EXPECT_TRUE(CurrentRestoreBatch().caller_on_fd);
   EXPECT_EQ(CurrentRestoreBatch().serial_device, "");
 }
@@ -155,14 +151,14 @@ TEST_F(RestoreBatchFromState, EveryChannelSendsTheTapeOutputToTheBatchsOutput) {
                         {"DOOR32.SYS socket", 0, 7, kCommTypeTelnet, true},
                         {"DOOR32.SYS serial handle", 0, 9, kCommTypeSerial, true}};
   for (const Case& c : cases) {
-    app.settings.shell_batch = true;
-    app.settings.redirect_to_port = "Y";
-    app.port_digit = "1";
-    app.tape_path = "\\A.TXT";
-    app.volume_text = "3";
-    kit.line.fossil_mode = c.fossil_mode;
-    kit.line.handle = c.handle;
-    kit.line.comm_type = c.comm_type;
+    g_app.settings.shell_batch = true;
+    g_app.settings.redirect_to_port = "Y";
+    g_app.port_digit = "1";
+    g_app.tape_path = "\\A.TXT";
+    g_app.volume_text = "3";
+    g_line.fossil_mode = c.fossil_mode;
+    g_line.handle = c.handle;
+    g_line.comm_type = c.comm_type;
     const std::string text = RestoreBatchText(CurrentRestoreBatch());
     EXPECT_EQ(text.find("/dev/ttyS0") == std::string::npos, c.channel) << c.name << "\n" << text;
     EXPECT_EQ(text.find("/V=3 2>&1\n") != std::string::npos, c.channel) << c.name << "\n" << text;
@@ -174,10 +170,10 @@ TEST_F(RestoreBatchFromState, LocalConfigLineEndsChooseTheForm) {
     std::string cfg;
     for (int n = 1; n <= 18; ++n) cfg += "line " + std::to_string(n) + end;
     files.files["SPLBAY.CFG"] = cfg;
-    app.settings.shell_batch = false;
-    ReadLocalConfig();
-    EXPECT_EQ(app.settings.shell_batch, std::string(end) == "\n");
-    EXPECT_EQ(app.settings.batch_lines[0], "line 13");
+    g_app.settings.shell_batch = false;
+    g_app.settings = ReadLocalConfig();
+    EXPECT_EQ(g_app.settings.shell_batch, std::string(end) == "\n");
+    EXPECT_EQ(g_app.settings.batch_lines[0], "line 13");
   }
 }
 

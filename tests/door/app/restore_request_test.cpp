@@ -21,7 +21,7 @@ class RestoreTest : public CatalogueTest {
                   Header("3"), SizeLine("1,000,000"),
                   FileLine("AUTOEXEC.BAT", "12,345", "12-10-93", "\\DOS\\"),
                   FileLine("SHORT.TXT", "10", "12-10-93", "")});
-    app.settings.locked_volumes = "2";
+    g_app.settings.locked_volumes = "2";
   }
 
   // Runs the restore prompt; the exit code when the door ended, -1 when it went back to the menu.
@@ -45,7 +45,7 @@ class RestoreTest : public CatalogueTest {
 
 TEST_F(RestoreTest, FileRequestWritesLockLogAndBatchFileAndEndsWith255) {
   EXPECT_EQ(RequestFile("autoexec.bat"), 255);
-  EXPECT_EQ(kit.exit.exit_code, 255);
+  EXPECT_EQ(g_exit.exit_code, 255);
   EXPECT_TRUE(
       std::regex_match(File("LOCKED"), std::regex("LOCKED ON 12-10-1993 AT 20:\\d\\d:\\d\\d\r\n")))
       << File("LOCKED");
@@ -65,8 +65,8 @@ TEST_F(RestoreTest, FileRequestWritesLockLogAndBatchFileAndEndsWith255) {
 }
 
 TEST_F(RestoreTest, RedirectionSendsTheTapeOutputToTheCallersPort) {
-  app.settings.redirect_to_port = "Y";
-  app.port_digit = " 2 ";
+  g_app.settings.redirect_to_port = "Y";
+  g_app.port_digit = " 2 ";
   EXPECT_EQ(RequestFile("AUTOEXEC.BAT"), 255);
   EXPECT_NE(File("RESTORE.BAT")
                 .find("\r\nTAPE RESTORE \\DOS\\AUTOEXEC.BAT C:\\RESTORE\\ /V=3 > COM2 \r\n"),
@@ -77,7 +77,7 @@ TEST_F(RestoreTest, RedirectionSendsTheTapeOutputToTheCallersPort) {
 
 TEST_F(RestoreTest, RequestLogGrowsAndShortLinesRestoreTheBareName) {
   files.files["RESTORE.DAT"] = "1 OLD.TXT \\OLD.TXT 1 C:\\RESTORE\\\r\n";
-  app.port_digit = "";
+  g_app.port_digit = "";
   EXPECT_EQ(RequestFile("SHORT.TXT"), 255);
   EXPECT_EQ(File("RESTORE.DAT"),
             "1 OLD.TXT \\OLD.TXT 1 C:\\RESTORE\\\r\n SHORT.TXT SHORT.TXT 3 C:\\RESTORE\\\r\n");
@@ -150,14 +150,14 @@ TEST_F(RestoreTest, FreeSpaceEqualToTheSizeIsRefused) {
 }
 
 TEST_F(RestoreTest, AllowanceEqualToTheSizeIsAccepted) {
-  app.bytes_allowed_known = true;
+  g_app.bytes_allowed_known = true;
   struct Case {
     int64_t allowed;
     bool refused;
   } cases[] = {{12345, false}, {12344, true}, {-2048, true}};
   for (const auto& c : cases) {
     line.sent.clear();
-    app.bytes_allowed = c.allowed;
+    g_app.bytes_allowed = c.allowed;
     WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
     WhenShown(c.refused ? kPressEnter : kConfirmQuestion, c.refused ? "\r" : "N");
     EXPECT_EQ(RunRestorePrompt(), -1);
@@ -193,7 +193,7 @@ TEST_F(RestoreTest, WhileAnotherNodeHoldsTheLockNothingIsWritten) {
   EXPECT_EQ(File("LOCKED"), "LOCKED ON 12-09-1993 AT 10:00:00\r\n");
   EXPECT_EQ(File("RESTORE.DAT"), "old\r\n");
   EXPECT_EQ(File("RESTORE.BAT"), "old batch\r\n");
-  EXPECT_NE(kit.exit.exit_code, 255);
+  EXPECT_NE(g_exit.exit_code, 255);
 }
 
 TEST_F(RestoreTest, NodeThatLocksWhileTheCallerDecidesWins) {
@@ -236,7 +236,7 @@ TEST_F(RestoreTest, FailedBatchFileLeavesNoLockBehind) {
     EXPECT_EQ(e.number, 61);
   }
   EXPECT_FALSE(Has("LOCKED"));
-  EXPECT_NE(kit.exit.exit_code, 255);
+  EXPECT_NE(g_exit.exit_code, 255);
 }
 
 TEST_F(RestoreTest, FailedRequestLogLeavesNoLockBehind) {
@@ -260,8 +260,8 @@ TEST_F(RestoreTest, HangUpAtThePostScreenStillCarriesOutTheRequest) {
   // The caller confirmed and the lock is taken: losing the line at the notice must not lose the
   // request (nor leave a RESTORE.DAT line without its RESTORE.BAT).
   files.files["PostG"] = "Your file will be waiting.\x1a";
-  session.drop_kind = kDropChainTxt;
-  kit.exit.exit_code = 254;
+  g_session.drop_kind = kDropChainTxt;
+  g_exit.exit_code = 254;
   WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
   WhenShown(kConfirmQuestion, "Y");
   line.on_send = [this, inner = line.on_send](std::string_view sent) {
@@ -289,7 +289,7 @@ TEST_F(RestoreTest, ErrorAtThePostScreenGivesTheLockBack) {
   clock.on_advance = nullptr;
   EXPECT_FALSE(Has("LOCKED"));
   EXPECT_FALSE(Has("RESTORE.BAT"));
-  EXPECT_NE(kit.exit.exit_code, 255);
+  EXPECT_NE(g_exit.exit_code, 255);
 }
 
 TEST_F(RestoreTest, HangUpAfterTheBatchFileStillEndsWith255) {
@@ -306,8 +306,8 @@ TEST_F(RestoreTest, HangUpAfterTheBatchFileStillEndsWith255) {
 class WholeVolumeTest : public RestoreTest {
  protected:
   WholeVolumeTest() {
-    app.settings.restore_mode = "V";
-    app.prompt_word = "Enter Volume # to ";
+    g_app.settings.restore_mode = "V";
+    g_app.prompt_word = "Enter Volume # to ";
   }
 };
 
@@ -351,7 +351,7 @@ TEST_F(WholeVolumeTest, BadClosedAndUnsafeVolumeAnswersAreRefused) {
         << answer;
     EXPECT_EQ(Seen().find(kConfirmQuestion), std::string::npos) << answer;
     EXPECT_EQ(Unanswered(), 0u) << answer;
-    EXPECT_FALSE(app.locked);
+    EXPECT_FALSE(g_app.locked);
   }
   EXPECT_FALSE(Has("LOCKED"));
   EXPECT_FALSE(Has("RESTORE.DAT"));

@@ -35,7 +35,7 @@ Hits BlockScan(const std::string& text, size_t chunk, const std::string& needle)
   CatalogueScan scan;
   scan.source = Chunked(text, chunk);
   Hits hits;
-  while (NextSearchHit(scan, needle)) hits.emplace_back(scan.line, app.volume_text);
+  while (NextSearchHit(scan, needle)) hits.emplace_back(scan.line, g_app.volume_text);
   return hits;
 }
 
@@ -80,7 +80,7 @@ std::string FileLine(const std::string& name, const std::string& eol = "\r\n") {
 
 class SearchScanTest : public testing::DoorTest {
  protected:
-  SearchScanTest() { app.settings.locked_volumes = "9"; }
+  SearchScanTest() { g_app.settings.locked_volumes = "9"; }
 
   void ExpectSameHits(const std::string& text, const std::string& needle, const std::string& what) {
     const Hits expected = EveryLineScan(text, needle);

@@ -30,8 +30,8 @@ class VolumeBrowserTest : public CatalogueTest {
     SetCatalogue(lines);
   }
   void ListVolume(const std::string& number) {
-    app.volume_text = number;
-    app.volume_value = 0;
+    g_app.volume_text = number;
+    g_app.volume_value = 0;
     IsVolumeLockedOut();
     ViewVolume();
   }
@@ -49,16 +49,16 @@ TEST_F(VolumeBrowserTest, LockedVolumesCompareAsUpperCaseText) {
                                                                             // count
   };
   for (const auto& c : cases) {
-    app.settings.locked_volumes = c.locked_volumes;
-    app.volume_text = c.volume_text;
-    app.locked = false;
+    g_app.settings.locked_volumes = c.locked_volumes;
+    g_app.volume_text = c.volume_text;
+    g_app.locked = false;
     IsVolumeLockedOut();
-    EXPECT_EQ(app.locked, c.locked) << c.locked_volumes << " / " << c.volume_text;
+    EXPECT_EQ(g_app.locked, c.locked) << c.locked_volumes << " / " << c.volume_text;
   }
-  app.settings.locked_volumes = "";
-  app.volume_text = "12";
+  g_app.settings.locked_volumes = "";
+  g_app.volume_text = "12";
   IsVolumeLockedOut();
-  EXPECT_EQ(app.volume_value, 12.0f);
+  EXPECT_EQ(g_app.volume_value, 12.0f);
 }
 
 TEST_F(VolumeBrowserTest, PlainVolumeTokens) {
@@ -175,7 +175,7 @@ class VolumePromptTest : public VolumeBrowserTest,
 
 TEST_P(VolumePromptTest, AnswerLeadsToTheRightScreen) {
   CatalogueWithVolume("3", 2);
-  app.settings.locked_volumes = "9";
+  g_app.settings.locked_volumes = "9";
   const PromptCase& c = GetParam();
   WhenShown(kVolumePrompt, c.answer + "\r");
   if (c.notice) WhenShown(kPressEnter, "\r");
@@ -187,7 +187,7 @@ TEST_P(VolumePromptTest, AnswerLeadsToTheRightScreen) {
   }
   EXPECT_EQ(seen.find(c.unexpected), std::string::npos) << seen;
   EXPECT_EQ(Unanswered(), 0u);
-  EXPECT_FALSE(app.locked);
+  EXPECT_FALSE(g_app.locked);
 }
 
 const char kBadVolume[] = "Bad volume number or volume does not exist?";
@@ -234,7 +234,7 @@ TEST_F(VolumeBrowserTest, PerVolumeFilePausesLikeTheCatalogueListing) {
 
 TEST_F(VolumeBrowserTest, InVolumeModeTheAnswerGoesStraightToAWholeVolumeRestore) {
   CatalogueWithVolume("3", 2);
-  app.settings.restore_mode = "V";
+  g_app.settings.restore_mode = "V";
   WhenShown(kVolumePrompt, "3\r");
   WhenShown(kConfirmQuestion, "N");
   VolumePrompt();

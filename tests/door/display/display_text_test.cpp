@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/display/local_screen.h"
+#include "door/dropfiles/session_record.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -23,18 +24,18 @@ TEST_F(DisplayTextTest, PressEnterWorkedExample) {
   EXPECT_EQ(line.sent, E + "[23;26f" + E + "[1;31;40m Press (" + E + "[0m" + E + "[1;37;40m" + E +
                            "[5;37;40mENTER" + E + "[0m" + E + "[1;31;40m) to Continue " + E +
                            "[0m");
-  EXPECT_EQ(output.screen_col, 53);
-  EXPECT_EQ(output.screen_row, 23);
+  EXPECT_EQ(g_output.screen_col, 53);
+  EXPECT_EQ(g_output.screen_row, 23);
 }
 
 TEST_F(DisplayTextTest, PlainCallerGetsMarkupFreeTextOnly) {
-  session.ansi = 0;
+  g_session.ansi = 0;
   DisplayText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 1, 23, 0, 0, 1, 0, 1);
   EXPECT_EQ(line.sent, " Press (ENTER) to Continue \a");
 }
 
 TEST_F(DisplayTextTest, ColourOffSendsPositionTextAndReset) {
-  session.colour = 0;
+  g_session.colour = 0;
   DisplayText("a {b{ c", 12, 0, 0, 0, 5, 10, 0, 0, 0, 1);
   EXPECT_EQ(line.sent, E + "[5;10fa b c" + E + "[0m");
 }
@@ -80,10 +81,10 @@ TEST_F(DisplayTextTest, MarkupTable) {
 }
 
 TEST_F(DisplayTextTest, EchoRawLeavesMarkersAndIsClearedAfterwards) {
-  output.echo_raw = true;
+  g_output.echo_raw = true;
   DisplayText("~", 14, 0, 0, 0, 1, 1, 0, 0, 0, 0);
   EXPECT_NE(line.sent.find("~"), std::string::npos);
-  EXPECT_FALSE(output.echo_raw);
+  EXPECT_FALSE(g_output.echo_raw);
 }
 
 TEST_F(DisplayTextTest, ClampsAndCentres) {
@@ -102,14 +103,14 @@ TEST_F(DisplayTextTest, ClampsAndCentres) {
       {1, 20, 0, std::string(70, 'x'), 1, 20, 80},
   };
   for (const auto& c : cases) {
-    output.screen_row = 0;
-    output.screen_col = 0;
+    g_output.screen_row = 0;
+    g_output.screen_col = 0;
     line.sent.clear();
     DisplayText(c.text, 7, 0, 0, 0, c.row, c.col, 0, c.centre, 0, 0);
     EXPECT_EQ(line.sent.substr(0, line.sent.find('f') + 1),
               E + "[" + std::to_string(c.want_row) + ";" + std::to_string(c.want_col) + "f")
         << c.text.size();
-    EXPECT_EQ(output.screen_col, c.want_after) << c.text.size();
+    EXPECT_EQ(g_output.screen_col, c.want_after) << c.text.size();
   }
 }
 
@@ -120,7 +121,7 @@ TEST_F(DisplayTextTest, BeepGoesToCallerNeverLocally) {
 }
 
 TEST_F(DisplayTextTest, LocalModeSendsNothingAtAll) {
-  session.local_mode = 1;
+  g_session.local_mode = 1;
   DisplayText("x", 7, 0, 1, 1, 1, 1, 1, 1, 1, 1);
   ClearScreen(0);
   ClearToEol(5, 1, 0);
@@ -137,12 +138,12 @@ TEST_F(DisplayTextTest, LocalCopyMatchesCallerBytesAndLandsOnShadowScreen) {
 }
 
 TEST_F(DisplayTextTest, SendNewLinesAddsExtraLineEndsPastRow23) {
-  output.screen_row = 22;
-  output.screen_col = 17;
+  g_output.screen_row = 22;
+  g_output.screen_col = 17;
   SendNewLines(3);
   EXPECT_EQ(line.sent, "\r\n\r\n\r\n\r\n\r\n");
-  EXPECT_EQ(output.screen_row, 23);
-  EXPECT_EQ(output.screen_col, 1);
+  EXPECT_EQ(g_output.screen_row, 23);
+  EXPECT_EQ(g_output.screen_col, 1);
   line.sent.clear();
   SendNewLines(0);
   EXPECT_EQ(line.sent, "");
@@ -154,37 +155,37 @@ TEST_F(DisplayTextTest, ClearScreenBackgroundsAndPlainCaller) {
   line.sent.clear();
   ClearScreen(40);
   EXPECT_EQ(line.sent, E + "[1;37;40m" + E + "[2J");
-  session.ansi = 0;
+  g_session.ansi = 0;
   line.sent.clear();
   ClearScreen(0);
   EXPECT_EQ(line.sent, "\f");
-  EXPECT_EQ(output.screen_row, 1);
-  EXPECT_EQ(output.screen_col, 1);
+  EXPECT_EQ(g_output.screen_row, 1);
+  EXPECT_EQ(g_output.screen_col, 1);
 }
 
 TEST_F(DisplayTextTest, ClearToEolWireBytesAndRangeChecks) {
-  output.screen_row = 4;
-  output.screen_col = 9;
+  g_output.screen_row = 4;
+  g_output.screen_col = 9;
   ClearToEol(24, 1, 0);
   ClearToEol(5, 0, 0);
   EXPECT_EQ(line.sent, "");
-  EXPECT_EQ(output.screen_row, 4);
-  EXPECT_EQ(output.screen_col, 9);
+  EXPECT_EQ(g_output.screen_row, 4);
+  EXPECT_EQ(g_output.screen_col, 9);
   ClearToEol(23, 1, 0);
   const std::string pos = E + "[23;1f" + E + "[0;30;40m" + E + "[0m";
   EXPECT_EQ(line.sent, pos + E + "[1;37;40m" + E + "[0K" + pos);
-  EXPECT_EQ(output.screen_row, 23);
-  EXPECT_EQ(output.screen_col, 1);
+  EXPECT_EQ(g_output.screen_row, 23);
+  EXPECT_EQ(g_output.screen_col, 1);
 }
 
 TEST_F(DisplayTextTest, ClearToEolInLocalModeKeepsCounters) {
-  session.local_mode = 1;
-  output.screen_row = 4;
-  output.screen_col = 9;
+  g_session.local_mode = 1;
+  g_output.screen_row = 4;
+  g_output.screen_col = 9;
   LocalWrite("\x1b[23;1H" + std::string(10, 'Z'));
   ClearToEol(23, 1, 0);
-  EXPECT_EQ(output.screen_row, 4);
-  EXPECT_EQ(output.screen_col, 9);
+  EXPECT_EQ(g_output.screen_row, 4);
+  EXPECT_EQ(g_output.screen_col, 9);
   EXPECT_EQ(LocalRowText(23), std::string(80, ' '));
 }
 

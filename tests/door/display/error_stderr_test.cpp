@@ -6,6 +6,7 @@
 #include "door/app/door_settings.h"
 #include "door/display/error_report.h"
 #include "door/display/sys/door_error.h"
+#include "door/display/sys/error_codes.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -96,14 +97,12 @@ TEST_F(ErrorStderrTest, ShortConfigurationFileNamesTheMissingLine) {
     std::string cfg;
     for (int n = 1; n <= c.total_lines; ++n) cfg += "x\r\n";
     files.files["SPLBAY.DOR"] = cfg;
-    int err = 0;
-    kit.start.config_file = files.OpenLines("SPLBAY.DOR", err);
-    ASSERT_TRUE(kit.start.config_file);
-    std::string line;
-    for (int n = 1; n <= c.kit_lines; ++n) kit.start.config_file->NextLine(line);
-    kit.start.config_lines_read = c.kit_lines;
+    Configuration config =
+        ReadConfiguration("SPLBAY.DOR", "SPLBAY.DOR", "configuration file", kLocStartDoor);
+    ASSERT_EQ(config.lines.size(), static_cast<size_t>(c.total_lines));
+    config.kit_lines = c.kit_lines;
     try {
-      ReadDoorSettings();
+      ReadDoorSettings(config);
       FAIL() << "a short configuration was taken";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number, 62);

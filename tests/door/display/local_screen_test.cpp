@@ -5,6 +5,8 @@
 #include "door/display/error_report.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/helpers.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/exit_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -15,7 +17,7 @@ using testing::DoorTest;
 
 class LocalScreenTest : public DoorTest {
  protected:
-  LocalScreenTest() { session.screen_display = -1; }
+  LocalScreenTest() { g_session.screen_display = -1; }
   int Attr(int row, int col) { return LocalCell(row, col) >> 8; }
   char Char(int row, int col) { return static_cast<char>(LocalCell(row, col) & 0xFF); }
 };
@@ -101,7 +103,7 @@ TEST_F(LocalScreenTest, Cp437IsShownThroughUnicodeOnUtf8Terminals) {
 }
 
 TEST_F(LocalScreenTest, DisplayOffKeepsTheShadowButWritesNothing) {
-  session.screen_display = 0;
+  g_session.screen_display = 0;
   LocalWrite("\x1b[2;2HX");
   EXPECT_EQ(console.output, "");
   EXPECT_EQ(Char(2, 2), 'X');
@@ -156,7 +158,7 @@ TEST_F(LocalScreenTest, SavedScreenHoldsCharactersAndAttributes) {
 }
 
 TEST_F(LocalScreenTest, ErrorReportLogsAndEnds) {
-  kit.exit.exit_code = 254;
+  g_exit.exit_code = 254;
   LocalTime when{1993, 12, 10, 20, 5, 1};
   EXPECT_EQ(ErrorLogLine(53, 30, when),
             "RERIV-OVO: ERROR #  53  in Line 30  ON 12-10-1993 AT 20:05:01");
@@ -165,7 +167,7 @@ TEST_F(LocalScreenTest, ErrorReportLogsAndEnds) {
   EXPECT_EQ(ErrorMessage(8), "Undefined error");
   EXPECT_EQ(ErrorMessage(76), "Path not found");
 
-  session.screen_display = 0;  // the report shows even with the session's display off
+  g_session.screen_display = 0;  // the report shows even with the session's display off
   try {
     ReportError(53, 30);
     FAIL() << "ReportError returned";
@@ -194,7 +196,7 @@ TEST_F(LocalScreenTest, ErrorReportEndsWithTheFatalCodeUnlessARequestIsComplete)
                           {kExitCallEndedShort, kExitFatalError},
                           {kExitRestoreRequested, kExitRestoreRequested}};
   for (const auto& c : cases) {
-    kit.exit.exit_code = c[0];
+    g_exit.exit_code = c[0];
     try {
       ReportError(57, 1);
       FAIL() << "ReportError returned";

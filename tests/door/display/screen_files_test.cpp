@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/dropfiles/session_record.h"
 #include "door/state.h"
 #include "tests/door/app/catalogue_fixture.h"
 
@@ -21,9 +22,9 @@ class ScreenFileTest : public DoorTest {
  protected:
   ScreenFileTest() {
     RemoteSession();
-    session.minutes_left = 60;  // the fake clock starts at 20:00, when the door started
-    session.door_start_minute = 20 * 60;
-    session.logon_minute = 20 * 60;
+    g_session.minutes_left = 60;  // the fake clock starts at 20:00, when the door started
+    g_session.door_start_minute = 20 * 60;
+    g_session.logon_minute = 20 * 60;
     line.on_send = [this](std::string_view bytes) {
       sends.emplace_back(bytes);
       if (after_first_send && sends.size() == 1) after_first_send();

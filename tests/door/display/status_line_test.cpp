@@ -6,6 +6,9 @@
 
 #include "door/display/display_text.h"
 #include "door/display/local_screen.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/get_input.h"
+#include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -19,15 +22,15 @@ class StatusLineTest : public testing::DoorTest {
   StatusLineTest() {
     RemoteSession();
     clock.Set(20, 5);
-    session.door_start_minute = 20 * 60;
-    session.logon_minute = 19 * 60 + 50;
-    session.logon_time = "19:50";
-    session.last_call_date = "12-01-93";
-    session.security_level = 20;
-    session.times_on = 5;
-    session.uploads = 3;
-    session.downloads = 4;
-    session.drop_kind = kDropDoorSys;
+    g_session.door_start_minute = 20 * 60;
+    g_session.logon_minute = 19 * 60 + 50;
+    g_session.logon_time = "19:50";
+    g_session.last_call_date = "12-01-93";
+    g_session.security_level = 20;
+    g_session.times_on = 5;
+    g_session.uploads = 3;
+    g_session.downloads = 4;
+    g_session.drop_kind = kDropDoorSys;
   }
 
   // Columns `col`.. of a row, as many characters as `expected` has.
@@ -67,12 +70,12 @@ TEST_F(StatusLineTest, DrawsBothRowsOfATypicalRemoteSession) {
 }
 
 TEST_F(StatusLineTest, AccountingIsUpdatedEvenWithTheDisplayOff) {
-  session.screen_display = 0;
-  session.minutes_left = 999;
+  g_session.screen_display = 0;
+  g_session.minutes_left = 999;
   DrawStatusLine();
 
-  EXPECT_EQ(session.minutes_left, 55);
-  EXPECT_EQ(session.minutes_used, 15);
+  EXPECT_EQ(g_session.minutes_left, 55);
+  EXPECT_EQ(g_session.minutes_used, 15);
   EXPECT_EQ(LocalRowText(24), std::string(80, ' '));
   EXPECT_EQ(LocalRowText(25), std::string(80, ' '));
   EXPECT_EQ(Attr(24, 1), 0x07);
@@ -86,7 +89,7 @@ TEST_F(StatusLineTest, NodeFieldIsTwoColumnsWide) {
     std::string shown;
   };
   for (const Case& c : {Case{7, "7 ("}, Case{12, "12("}}) {
-    session.node = c.node;
+    g_session.node = c.node;
     DrawStatusLine();
     EXPECT_EQ(At(24, 1, c.shown), c.shown);
     EXPECT_EQ(Attr(24, 2), 0x4E) << c.node;
@@ -103,7 +106,7 @@ TEST_F(StatusLineTest, TimesOnFormats) {
                         {123, "123  Up:Dn="},      {1234, "1,234  Up:Dn="}, {9999, "9,999  Up:Dn="},
                         {12345, "12,345  Up:Dn="}, {-3, "-3   Up:Dn="}};
   for (const Case& c : cases) {
-    session.times_on = c.times_on;
+    g_session.times_on = c.times_on;
     DrawStatusLine();
     EXPECT_EQ(At(25, 36, c.shown), c.shown) << c.times_on;
   }
@@ -118,7 +121,7 @@ TEST_F(StatusLineTest, MinuteFieldsEndInColumn73) {
   // time of day then overwrites its tail).
   const Case cases[] = {{60, "  55 "}, {1004, " 999 "}, {1005, "1000 "}, {10005, "%1000"}};
   for (const Case& c : cases) {
-    session.minutes_at_start = c.at_start;
+    g_session.minutes_at_start = c.at_start;
     DrawStatusLine();
     EXPECT_EQ(At(25, 70, c.left), c.left) << c.at_start;
     EXPECT_EQ(At(25, 75, "20:05"), "20:05");
@@ -138,15 +141,15 @@ TEST_F(StatusLineTest, TitleMovesRightOfALongName) {
                         {std::string(30, 'N'), 43}};
   for (const Case& c : cases) {
     ResetLocalScreen();
-    session.caller_name = c.name;
+    g_session.caller_name = c.name;
     DrawStatusLine();
     EXPECT_EQ(At(24, 11, c.name), c.name);
     EXPECT_EQ(At(24, c.title_col, "Spool Bay"), "Spool Bay") << c.name;
   }
 }
 
-TEST_F(StatusLineTest, TitleSuffixFollowsTheTitle) {
-  kit.start.door_title_suffix = " (NODE)";
+TEST_F(StatusLineTest, LongerTitleIsCentredToo) {
+  g_start.door_title = "Spool Bay 4.3-CMS (NODE)";
   DrawStatusLine();
   // 24 letters: (79 - 24) / 2 = 27
   EXPECT_EQ(At(24, 27, "Spool Bay 4.3-CMS (NODE)"), "Spool Bay 4.3-CMS (NODE)");
@@ -160,15 +163,15 @@ TEST_F(StatusLineTest, ErrorCorrectionMarkOnlyForARemoteErrorCorrectedLine) {
   };
   const Case cases[] = {{0, -1, "(19200E) JOHN"}, {0, 0, "(19200) JOHN"}, {1, -1, "(19200) JOHN"}};
   for (const Case& c : cases) {
-    session.local_mode = c.local_mode;
-    session.error_corrected = c.error_corrected;
+    g_session.local_mode = c.local_mode;
+    g_session.error_corrected = c.error_corrected;
     DrawStatusLine();
     EXPECT_EQ(At(24, 3, c.shown), c.shown);
   }
 }
 
 TEST_F(StatusLineTest, BlinkingSysopFlagOnlyForPcboardKinds) {
-  session.sysop_flag = "X";
+  g_session.sysop_flag = "X";
   struct Case {
     int16_t kind;
     std::string shown;
@@ -180,7 +183,7 @@ TEST_F(StatusLineTest, BlinkingSysopFlagOnlyForPcboardKinds) {
                         {kDropNone, " ", kBar}};
   for (const Case& c : cases) {
     ResetLocalScreen();
-    session.drop_kind = c.kind;
+    g_session.drop_kind = c.kind;
     DrawStatusLine();
     EXPECT_EQ(At(24, 74, c.shown), c.shown) << c.kind;
     EXPECT_EQ(Attr(24, 74), c.attr) << c.kind;
@@ -189,18 +192,18 @@ TEST_F(StatusLineTest, BlinkingSysopFlagOnlyForPcboardKinds) {
 }
 
 TEST_F(StatusLineTest, LocalAnsiLessCallerShowsA) {
-  session.ansi = 0;
+  g_session.ansi = 0;
   DrawStatusLine();
   EXPECT_EQ(At(25, 1, "A"), "A");
 }
 
 TEST_F(StatusLineTest, LeavesRowsOneToTwentyThreeAsTheTextWindow) {
-  output.screen_row = 12;
-  output.screen_col = 7;
+  g_output.screen_row = 12;
+  g_output.screen_col = 7;
   DrawStatusLine();
   EXPECT_EQ(LocalCursorRow(), 12);
   EXPECT_EQ(LocalCursorCol(), 7);
-  EXPECT_TRUE(local_screen.cursor_visible);
+  EXPECT_TRUE(g_local_screen.cursor_visible);
 
   // Thirty lines of output scroll rows 1-23 only.
   for (int i = 0; i < 30; ++i)
@@ -212,12 +215,12 @@ TEST_F(StatusLineTest, LeavesRowsOneToTwentyThreeAsTheTextWindow) {
 }
 
 TEST_F(StatusLineTest, KeyHelpListsTheKeysAndFlags) {
-  session.printer = -1;
-  session.page_bell = 0;
-  session.caller_alarm = -1;
+  g_session.printer = -1;
+  g_session.page_bell = 0;
+  g_session.caller_alarm = -1;
   DrawSysopKeyHelp();
 
-  EXPECT_TRUE(kit.input.key_help_shown);
+  EXPECT_TRUE(g_input.key_help_shown);
   EXPECT_EQ(LocalRowText(24),
             "1  \x18 = Add Time     \x19 = Subtract Time     \x1A = Add Level     "
             "\x1B = Subtract Level  ");
@@ -230,13 +233,13 @@ TEST_F(StatusLineTest, KeyHelpListsTheKeysAndFlags) {
 
   // Home again: the status line comes back.
   DrawSysopKeyHelp();
-  EXPECT_FALSE(kit.input.key_help_shown);
+  EXPECT_FALSE(g_input.key_help_shown);
   EXPECT_EQ(At(25, 60, "HOME=Help"), "HOME=Help");
 }
 
 TEST_F(StatusLineTest, PcboardKeyHelpNamesTheSysopFlags) {
-  session.drop_kind = kDropPcboardSys;
-  session.node = 12;
+  g_session.drop_kind = kDropPcboardSys;
+  g_session.node = 12;
   DrawSysopKeyHelp();
   EXPECT_EQ(LocalRowText(24),
             "12ALT-N = NEXT   ALT-X = DOS    \x18 = Time+   \x19 = Time-   "
@@ -244,19 +247,19 @@ TEST_F(StatusLineTest, PcboardKeyHelpNamesTheSysopFlags) {
 }
 
 TEST_F(StatusLineTest, KeyHelpWithTheDisplayOffOnlyTogglesTheFlag) {
-  session.screen_display = 0;
+  g_session.screen_display = 0;
   DrawSysopKeyHelp();
-  EXPECT_TRUE(kit.input.key_help_shown);
+  EXPECT_TRUE(g_input.key_help_shown);
   EXPECT_EQ(LocalRowText(25), std::string(80, ' '));
   DrawSysopKeyHelp();
-  EXPECT_FALSE(kit.input.key_help_shown);
+  EXPECT_FALSE(g_input.key_help_shown);
   EXPECT_EQ(LocalRowText(25), std::string(80, ' '));
 }
 
 TEST_F(StatusLineTest, PeriodicRedrawReplacesTheKeyHelp) {
   DrawSysopKeyHelp();
   DrawStatusLine();
-  EXPECT_FALSE(kit.input.key_help_shown);
+  EXPECT_FALSE(g_input.key_help_shown);
   EXPECT_EQ(At(25, 60, "HOME=Help"), "HOME=Help");
 }
 

@@ -12,6 +12,7 @@
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
 #include "door/display/sys/posix_platform.h"
+#include "door/dropfiles/session_record.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -22,8 +23,8 @@ class TerminalSizeTest : public testing::DoorTest {
  protected:
   TerminalSizeTest() {
     RemoteSession();
-    session.caller_name = "JOHN DOE";
-    session.times_on = 5;
+    g_session.caller_name = "JOHN DOE";
+    g_session.times_on = 5;
   }
   void Start(int rows) {
     console.rows = rows;

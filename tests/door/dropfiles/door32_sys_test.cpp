@@ -11,9 +11,8 @@ class Door32SysTest : public DropFileTest {
  protected:
   void Read(const std::string& text) {
     files.files["c/NODE3/DOOR32.SYS"] = text;
-    session.drop_file_path = "C:\\NODE3\\DOOR32.SYS";
-    ReadDoor32Sys();
-    FinishStartUp();
+    g_session.drop_file_path = "C:\\NODE3\\DOOR32.SYS";
+    ReadDropFile(DropFormatOf(g_session.drop_file_path));
   }
 };
 
@@ -21,25 +20,25 @@ const std::vector<std::string> kFull = {
     "2", "7", "38400", "Tape Vault BBS 2.0", "17", "Jane Doe", "Jd", "20", "45", "1", "3"};
 
 TEST_F(Door32SysTest, FullFileFillsTheRecordAndTheLine) {
-  Read(Dos(kFull));
+  Read(JoinLines(kFull));
   ExpectFields({
-      {"drop_kind", NUMBER_OF(session.drop_kind), "11"},
-      {"comm_type", NUMBER_OF(kit.line.comm_type), "2"},
-      {"handle", NUMBER_OF(kit.line.handle), "7"},
-      {"baud_text", TEXT_OF(session.baud_text), "38400"},
-      {"drop_bbs_name", TEXT_OF(session.drop_bbs_name), "Tape Vault BBS 2.0"},
-      {"user_record", NUMBER_OF(session.user_record), "17"},
-      {"caller_name", TEXT_OF(session.caller_name), "Jane Doe"},
-      {"first_name", TEXT_OF(session.first_name), "Jane"},
-      {"alias", TEXT_OF(session.alias), "Jd"},
-      {"security_level", NUMBER_OF(session.security_level), "20"},
-      {"minutes_at_start", NUMBER_OF(session.minutes_at_start), "45"},
-      {"ansi", NUMBER_OF(session.ansi), "-1"},
-      {"colour", NUMBER_OF(session.colour), "-1"},
-      {"node", NUMBER_OF(session.node), "3"},
-      {"local_mode", NUMBER_OF(session.local_mode), "0"},
-      {"screen_display", NUMBER_OF(session.screen_display), "-1"},
-      {"logon_time", TEXT_OF(session.logon_time), "20:00"},
+      {"drop_kind", NUMBER_OF(g_session.drop_kind), "11"},
+      {"comm_type", NUMBER_OF(g_line.comm_type), "2"},
+      {"handle", NUMBER_OF(g_line.handle), "7"},
+      {"baud_text", TEXT_OF(g_session.baud_text), "38400"},
+      {"drop_bbs_name", TEXT_OF(g_session.drop_bbs_name), "Tape Vault BBS 2.0"},
+      {"user_record", NUMBER_OF(g_session.user_record), "17"},
+      {"caller_name", TEXT_OF(g_session.caller_name), "Jane Doe"},
+      {"first_name", TEXT_OF(g_session.first_name), "Jane"},
+      {"alias", TEXT_OF(g_session.alias), "Jd"},
+      {"security_level", NUMBER_OF(g_session.security_level), "20"},
+      {"minutes_at_start", NUMBER_OF(g_session.minutes_at_start), "45"},
+      {"ansi", NUMBER_OF(g_session.ansi), "-1"},
+      {"colour", NUMBER_OF(g_session.colour), "-1"},
+      {"node", NUMBER_OF(g_session.node), "3"},
+      {"local_mode", NUMBER_OF(g_session.local_mode), "0"},
+      {"screen_display", NUMBER_OF(g_session.screen_display), "-1"},
+      {"logon_time", TEXT_OF(g_session.logon_time), "20:00"},
   });
 }
 
@@ -53,46 +52,46 @@ TEST_F(Door32SysTest, LineShapesAndCommTypes) {
       {"LF line ends", "2\n7\n38400\nBBS\n1\nJane Doe\nJd\n20\n45\n1\n3\n", 2, 7, 0, -1, 3,
        "Jane Doe"},
       {"a 12th line is ignored",
-       Dos({"2", "9", "0", "BBS", "1", "Al Bo", "", "5", "30", "1", "2", "extra"}), 2, 9, 0, -1, 2,
-       "Al Bo"},
-      {"short file: the missing lines are empty", Dos({"2", "4", "19200", "BBS", "1", "Al Bo"}), 2,
-       4, 0, 0, 1, "Al Bo"},
-      {"local", Dos({"0", "0", "0", "BBS", "1", "Sy Op", "", "100", "60", "1", "1"}), 0, -1, 1, -1,
-       1, "Sy Op"},
+       JoinLines({"2", "9", "0", "BBS", "1", "Al Bo", "", "5", "30", "1", "2", "extra"}), 2, 9, 0,
+       -1, 2, "Al Bo"},
+      {"short file: the missing lines are empty",
+       JoinLines({"2", "4", "19200", "BBS", "1", "Al Bo"}), 2, 4, 0, 0, 1, "Al Bo"},
+      {"local", JoinLines({"0", "0", "0", "BBS", "1", "Sy Op", "", "100", "60", "1", "1"}), 0, -1,
+       1, -1, 1, "Sy Op"},
       {"serial with a handle",
-       Dos({"1", "5", "2400", "BBS", "1", "Al Bo", "", "5", "30", "0", "1"}), 1, 5, 0, 0, 1,
+       JoinLines({"1", "5", "2400", "BBS", "1", "Al Bo", "", "5", "30", "0", "1"}), 1, 5, 0, 0, 1,
        "Al Bo"},
       {"serial without a handle",
-       Dos({"1", "0", "2400", "BBS", "1", "Al Bo", "", "5", "30", "4", "1"}), 1, -1, 0, -1, 1,
+       JoinLines({"1", "0", "2400", "BBS", "1", "Al Bo", "", "5", "30", "4", "1"}), 1, -1, 0, -1, 1,
        "Al Bo"},
       {"blanks trimmed, node 0",
-       Dos({" 2 ", " 6 ", "9600", "BBS", "1", "  Al Bo  ", "", "5", "30", "3", "0"}), 2, 6, 0, -1,
-       1, "Al Bo"},
+       JoinLines({" 2 ", " 6 ", "9600", "BBS", "1", "  Al Bo  ", "", "5", "30", "3", "0"}), 2, 6, 0,
+       -1, 1, "Al Bo"},
   };
   for (const Case& c : cases) {
     ResetState();
     Read(c.text);
-    EXPECT_EQ(kit.line.comm_type, c.comm_type) << c.name;
-    EXPECT_EQ(kit.line.handle, c.handle) << c.name;
-    EXPECT_EQ(session.local_mode, c.local_mode) << c.name;
-    EXPECT_EQ(session.ansi, c.ansi) << c.name;
-    EXPECT_EQ(session.node, c.node) << c.name;
-    EXPECT_EQ(session.caller_name, c.caller) << c.name;
+    EXPECT_EQ(g_line.comm_type, c.comm_type) << c.name;
+    EXPECT_EQ(g_line.handle, c.handle) << c.name;
+    EXPECT_EQ(g_session.local_mode, c.local_mode) << c.name;
+    EXPECT_EQ(g_session.ansi, c.ansi) << c.name;
+    EXPECT_EQ(g_session.node, c.node) << c.name;
+    EXPECT_EQ(g_session.caller_name, c.caller) << c.name;
   }
 }
 
 TEST_F(Door32SysTest, NeverWrittenBack) {
-  const std::string text = Dos(kFull);
+  const std::string text = JoinLines(kFull);
   Read(text);
-  session.minutes_left = 3;
-  session.logoff_requested = 1;
+  g_session.minutes_left = 3;
+  g_session.logoff_requested = 1;
   WriteDropFile();
   EXPECT_EQ(files.files["c/NODE3/DOOR32.SYS"], text);
   EXPECT_EQ(console.output.find("Error writing"), std::string::npos);
 }
 
 TEST_F(Door32SysTest, MissingFileIsReportedWithItsOwnLocation) {
-  session.drop_file_path = "C:\\NODE3\\DOOR32.SYS";
+  g_session.drop_file_path = "C:\\NODE3\\DOOR32.SYS";
   DoorError e = ErrorOf([] { ReadDoor32Sys(); });
   EXPECT_EQ(e.number, 53);
   EXPECT_EQ(e.location, 35);

@@ -72,88 +72,87 @@ class DropDoorSys : public DropFileTest {
  protected:
   void Install(const std::string& bytes) {
     files.files[kPath] = bytes;
-    session.drop_file_path = "C:\\BBS\\DOOR.SYS";
+    g_session.drop_file_path = "C:\\BBS\\DOOR.SYS";
   }
   void Read(const std::vector<std::string>& lines) {
-    session = SessionRecord{};  // each read starts a fresh session
-    Install(Dos(lines));
-    ReadDoorSys();
-    FinishStartUp();
+    g_session = SessionRecord{};  // each read starts a fresh session
+    Install(JoinLines(lines));
+    ReadDropFile(DropFormatOf(g_session.drop_file_path));
   }
 };
 
 TEST_F(DropDoorSys, ReadsEveryLine) {
   Read(ExampleDoorSys());
   ExpectFields({
-      {"drop_kind", NUMBER_OF(session.drop_kind), "3"},
-      {"com_port_text", TEXT_OF(session.com_port_text), "COM2:"},
-      {"com_port", NUMBER_OF(session.com_port), "2"},
-      {"baud_text", TEXT_OF(session.baud_text), "14400"},
-      {"door_baud_text", TEXT_OF(session.door_baud_text), "14400"},
-      {"local_mode", NUMBER_OF(session.local_mode), "0"},
-      {"parity", NUMBER_OF(session.parity), "8"},
-      {"node", NUMBER_OF(session.node), "3"},
-      {"dte_rate", TEXT_OF(session.dte_rate), "38400"},
-      {"screen_display", NUMBER_OF(session.screen_display), "-1"},
-      {"printer", NUMBER_OF(session.printer), "0"},
-      {"page_bell", NUMBER_OF(session.page_bell), "-1"},
-      {"caller_alarm", NUMBER_OF(session.caller_alarm), "-1"},
-      {"caller_name", TEXT_OF(session.caller_name), "JOHN DOE"},
-      {"first_name", TEXT_OF(session.first_name), "JOHN"},
-      {"city", TEXT_OF(session.city), "DALLAS, TX"},
-      {"home_phone", TEXT_OF(session.home_phone), "214-555-0199"},
-      {"data_phone", TEXT_OF(session.data_phone), "214-555-0101"},
-      {"password", TEXT_OF(session.password), "SECRET"},
-      {"security_level", NUMBER_OF(session.security_level), "110"},
-      {"times_on", NUMBER_OF(session.times_on), "142"},
-      {"last_call_date", TEXT_OF(session.last_call_date), "12-09-93"},
-      {"seconds_left_text", TEXT_OF(session.seconds_left_text), "2700"},
-      {"minutes_at_start", NUMBER_OF(session.minutes_at_start), "45"},
-      {"graphics_text", TEXT_OF(session.graphics_text), "GR"},
-      {"colour", NUMBER_OF(session.colour), "-1"},
-      {"page_length", NUMBER_OF(session.page_length), "23"},
-      {"expert_mode", TEXT_OF(session.expert_mode), "N"},
-      {"conferences", TEXT_OF(session.conferences), "1,2,3,4"},
-      {"conference", TEXT_OF(session.conference), "3"},
-      {"expiration_date", TEXT_OF(session.expiration_date), "12/31/95"},
-      {"user_record", NUMBER_OF(session.user_record), "2"},
-      {"protocol", TEXT_OF(session.protocol), "Z"},
-      {"uploads", NUMBER_OF(session.uploads), "7"},
-      {"downloads", NUMBER_OF(session.downloads), "31"},
-      {"daily_k_used", NUMBER_OF(session.daily_k_used), "120"},
-      {"daily_k_limit", NUMBER_OF(session.daily_k_limit), "1024"},
-      {"birth_date", TEXT_OF(session.birth_date), "04/01/65"},
-      {"main_dir", TEXT_OF(session.main_dir), "C:\\PCB\\MAIN"},
-      {"gen_dir", TEXT_OF(session.gen_dir), "C:\\PCB\\GEN"},
-      {"bbs_sysop_name", TEXT_OF(session.bbs_sysop_name), "ROBERT SYSOP"},
-      {"alias", TEXT_OF(session.alias), "TAPEFAN"},
-      {"event_time", TEXT_OF(session.event_time), "02:00"},
-      {"error_corrected", NUMBER_OF(session.error_corrected), "1"},
-      {"ansi_ng_text", TEXT_OF(session.ansi_ng_text), "Y"},
-      {"record_locking", TEXT_OF(session.record_locking), "Y"},
-      {"default_colour", NUMBER_OF(session.default_colour), "7"},
-      {"time_credit", NUMBER_OF(session.time_credit), "0"},
-      {"last_scan_date", TEXT_OF(session.last_scan_date), "12/01/93"},
-      {"logon_time", TEXT_OF(session.logon_time), "19:55"},
-      {"logon_minute", NUMBER_OF(session.logon_minute), "1195"},
-      {"last_call_time", TEXT_OF(session.last_call_time), "18:20"},
-      {"max_daily_files", NUMBER_OF(session.max_daily_files), "9999"},
-      {"files_today", NUMBER_OF(session.files_today), "2"},
-      {"k_uploaded", NUMBER_OF(session.k_uploaded), "2048"},
-      {"k_downloaded", NUMBER_OF(session.k_downloaded), "8192"},
-      {"comment", TEXT_OF(session.comment), "Likes old tapes"},
-      {"doors_opened", NUMBER_OF(session.doors_opened), "4"},
-      {"messages_left", NUMBER_OF(session.messages_left), "17"},
+      {"drop_kind", NUMBER_OF(g_session.drop_kind), "3"},
+      {"com_port_text", TEXT_OF(g_session.com_port_text), "COM2:"},
+      {"com_port", NUMBER_OF(g_session.com_port), "2"},
+      {"baud_text", TEXT_OF(g_session.baud_text), "14400"},
+      {"door_baud_text", TEXT_OF(g_session.door_baud_text), "14400"},
+      {"local_mode", NUMBER_OF(g_session.local_mode), "0"},
+      {"parity", NUMBER_OF(g_session.parity), "8"},
+      {"node", NUMBER_OF(g_session.node), "3"},
+      {"dte_rate", TEXT_OF(g_session.dte_rate), "38400"},
+      {"screen_display", NUMBER_OF(g_session.screen_display), "-1"},
+      {"printer", NUMBER_OF(g_session.printer), "0"},
+      {"page_bell", NUMBER_OF(g_session.page_bell), "-1"},
+      {"caller_alarm", NUMBER_OF(g_session.caller_alarm), "-1"},
+      {"caller_name", TEXT_OF(g_session.caller_name), "JOHN DOE"},
+      {"first_name", TEXT_OF(g_session.first_name), "JOHN"},
+      {"city", TEXT_OF(g_session.city), "DALLAS, TX"},
+      {"home_phone", TEXT_OF(g_session.home_phone), "214-555-0199"},
+      {"data_phone", TEXT_OF(g_session.data_phone), "214-555-0101"},
+      {"password", TEXT_OF(g_session.password), "SECRET"},
+      {"security_level", NUMBER_OF(g_session.security_level), "110"},
+      {"times_on", NUMBER_OF(g_session.times_on), "142"},
+      {"last_call_date", TEXT_OF(g_session.last_call_date), "12-09-93"},
+      {"seconds_left_text", TEXT_OF(g_session.seconds_left_text), "2700"},
+      {"minutes_at_start", NUMBER_OF(g_session.minutes_at_start), "45"},
+      {"graphics_text", TEXT_OF(g_session.graphics_text), "GR"},
+      {"colour", NUMBER_OF(g_session.colour), "-1"},
+      {"page_length", NUMBER_OF(g_session.page_length), "23"},
+      {"expert_mode", TEXT_OF(g_session.expert_mode), "N"},
+      {"conferences", TEXT_OF(g_session.conferences), "1,2,3,4"},
+      {"conference", TEXT_OF(g_session.conference), "3"},
+      {"expiration_date", TEXT_OF(g_session.expiration_date), "12/31/95"},
+      {"user_record", NUMBER_OF(g_session.user_record), "2"},
+      {"protocol", TEXT_OF(g_session.protocol), "Z"},
+      {"uploads", NUMBER_OF(g_session.uploads), "7"},
+      {"downloads", NUMBER_OF(g_session.downloads), "31"},
+      {"daily_k_used", NUMBER_OF(g_session.daily_k_used), "120"},
+      {"daily_k_limit", NUMBER_OF(g_session.daily_k_limit), "1024"},
+      {"birth_date", TEXT_OF(g_session.birth_date), "04/01/65"},
+      {"main_dir", TEXT_OF(g_session.main_dir), "C:\\PCB\\MAIN"},
+      {"gen_dir", TEXT_OF(g_session.gen_dir), "C:\\PCB\\GEN"},
+      {"bbs_sysop_name", TEXT_OF(g_session.bbs_sysop_name), "ROBERT SYSOP"},
+      {"alias", TEXT_OF(g_session.alias), "TAPEFAN"},
+      {"event_time", TEXT_OF(g_session.event_time), "02:00"},
+      {"error_corrected", NUMBER_OF(g_session.error_corrected), "1"},
+      {"ansi_ng_text", TEXT_OF(g_session.ansi_ng_text), "Y"},
+      {"record_locking", TEXT_OF(g_session.record_locking), "Y"},
+      {"default_colour", NUMBER_OF(g_session.default_colour), "7"},
+      {"time_credit", NUMBER_OF(g_session.time_credit), "0"},
+      {"last_scan_date", TEXT_OF(g_session.last_scan_date), "12/01/93"},
+      {"logon_time", TEXT_OF(g_session.logon_time), "19:55"},
+      {"logon_minute", NUMBER_OF(g_session.logon_minute), "1195"},
+      {"last_call_time", TEXT_OF(g_session.last_call_time), "18:20"},
+      {"max_daily_files", NUMBER_OF(g_session.max_daily_files), "9999"},
+      {"files_today", NUMBER_OF(g_session.files_today), "2"},
+      {"k_uploaded", NUMBER_OF(g_session.k_uploaded), "2048"},
+      {"k_downloaded", NUMBER_OF(g_session.k_downloaded), "8192"},
+      {"comment", TEXT_OF(g_session.comment), "Likes old tapes"},
+      {"doors_opened", NUMBER_OF(g_session.doors_opened), "4"},
+      {"messages_left", NUMBER_OF(g_session.messages_left), "17"},
   });
 }
 
 TEST_F(DropDoorSys, RoundTripWritesTheTableBackByteForByte) {
   Read(ExampleDoorSys());
-  session.minutes_left = 25;
-  session.security_level = 120;
-  session.screen_display = 0;
-  session.printer = -1;
-  session.logoff_requested = 1;  // nothing in DOOR.SYS tells a goodbye
+  g_session.minutes_left = 25;
+  g_session.security_level = 120;
+  g_session.screen_display = 0;
+  g_session.printer = -1;
+  g_session.logoff_requested = 1;  // nothing in DOOR.SYS tells a goodbye
   WriteDropFile();
 
   std::vector<std::string> want = ExampleDoorSys();
@@ -164,7 +163,7 @@ TEST_F(DropDoorSys, RoundTripWritesTheTableBackByteForByte) {
   want[16] = "12-09-93";  // the date goes back with dashes
   want[18] = "25";        // minutes left now; line 18 stays as read
   want[23] = "3";
-  EXPECT_EQ(files.files[kPath], Dos(want));
+  EXPECT_EQ(files.files[kPath], JoinLines(want));
 }
 
 TEST_F(DropDoorSys, PortLineDecidesLocalSessions) {
@@ -181,9 +180,9 @@ TEST_F(DropDoorSys, PortLineDecidesLocalSessions) {
     std::vector<std::string> lines = ExampleDoorSys();
     lines[0] = c.line1;
     Read(lines);
-    EXPECT_EQ(session.com_port, c.port) << c.line1;
-    EXPECT_EQ(session.local_mode, c.local ? 1 : 0) << c.line1;
-    EXPECT_EQ(session.baud_text, c.local ? "LOCAL" : "14400") << c.line1;
+    EXPECT_EQ(g_session.com_port, c.port) << c.line1;
+    EXPECT_EQ(g_session.local_mode, c.local ? 1 : 0) << c.line1;
+    EXPECT_EQ(g_session.baud_text, c.local ? "LOCAL" : "14400") << c.line1;
     WriteDoorSys();
     std::string written = files.files[kPath];
     EXPECT_EQ(written.substr(0, written.find("\r\n")), c.line1) << "port line goes back as read";
@@ -198,11 +197,11 @@ TEST_F(DropDoorSys, ItemConversions) {
   lines[37] = "y";
   lines[43] = "";
   Read(lines);
-  EXPECT_EQ(session.last_call_date, "12-25-93");
-  EXPECT_EQ(session.colour, 0);
-  EXPECT_EQ(session.error_corrected, 0);
-  EXPECT_EQ(session.logon_time, "20:00") << "no logon time: now";
-  EXPECT_EQ(session.logon_minute, 1200);
+  EXPECT_EQ(g_session.last_call_date, "12-25-93");
+  EXPECT_EQ(g_session.colour, 0);
+  EXPECT_EQ(g_session.error_corrected, 0);
+  EXPECT_EQ(g_session.logon_time, "20:00") << "no logon time: now";
+  EXPECT_EQ(g_session.logon_minute, 1200);
   WriteDoorSys();
   std::vector<std::string> want = ExampleDoorSys();
   want[9] = "JOHN DOE";
@@ -212,7 +211,7 @@ TEST_F(DropDoorSys, ItemConversions) {
   want[23] = "3";
   want[37] = "N";
   want[43] = "20:00";
-  EXPECT_EQ(files.files[kPath], Dos(want));
+  EXPECT_EQ(files.files[kPath], JoinLines(want));
 }
 
 TEST_F(DropDoorSys, ShortFilesStayShort) {
@@ -235,7 +234,7 @@ TEST_F(DropDoorSys, ShortFilesStayShort) {
     want[18] = "0";
     want[23] = "3";
     if (c.lines_written > 43 && want[43].empty()) want[43] = "20:00";
-    EXPECT_EQ(files.files[kPath], Dos(want)) << c.lines_in_file << " lines";
+    EXPECT_EQ(files.files[kPath], JoinLines(want)) << c.lines_in_file << " lines";
   }
   std::vector<std::string> lines = ExampleDoorSys();
   lines[33] = "";
@@ -254,23 +253,22 @@ TEST_F(DropDoorSys, MessyFilesAreRead) {
   text += "extra line 53\nextra line 54\n\x1a";
   Install(text);
   ReadDoorSys();
-  EXPECT_EQ(session.parity, 0);
-  EXPECT_EQ(session.security_level, 0);
-  EXPECT_EQ(session.messages_left, 17);
-  EXPECT_EQ(session.caller_name, "JOHN DOE");
+  EXPECT_EQ(g_session.parity, 0);
+  EXPECT_EQ(g_session.security_level, 0);
+  EXPECT_EQ(g_session.messages_left, 17);
+  EXPECT_EQ(g_session.caller_name, "JOHN DOE");
 
   Install("");
-  ReadDoorSys();
-  FinishStartUp();
-  EXPECT_EQ(session.com_port, 0);
-  EXPECT_EQ(session.local_mode, 1);
-  EXPECT_EQ(session.last_call_date, "--");
+  ReadDropFile(DropFormatOf(g_session.drop_file_path));
+  EXPECT_EQ(g_session.com_port, 0);
+  EXPECT_EQ(g_session.local_mode, 1);
+  EXPECT_EQ(g_session.last_call_date, "--");
 }
 
 TEST_F(DropDoorSys, NumberTooLargeForItsLineIsOverflow) {
   std::vector<std::string> lines = ExampleDoorSys();
   lines[15] = "40000";
-  Install(Dos(lines));
+  Install(JoinLines(lines));
   DoorError e = ErrorOf(ReadDoorSys);
   EXPECT_EQ(e.number, 6);
   EXPECT_EQ(e.location, 30);

@@ -1,5 +1,5 @@
 // Shared pieces of the drop-file tests: a fixture with drive C: mapped to the fake directory "c",
-// helpers that build DOS text files and fixed records, and the start-up steps that follow a reader.
+// helpers that build DOS text files and fixed records.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,15 +15,12 @@
 #include "door/dropfiles/drop_records.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay::testing {
 
 // Lines joined the DOS way, each ended by CR LF.
-inline std::string Dos(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text;
-}
+using test_support::JoinLines;
 
 class DropFileTest : public DoorTest {
  protected:
@@ -32,15 +29,6 @@ class DropFileTest : public DoorTest {
     processes.env["SPLBAY_DRIVE_C"] = "c";
     clock.SetDate(1993, 12, 10);
     clock.Set(20, 0, 0);
-  }
-
-  // What start-up does after the reader: the first name from the full name, and local_mode.
-  static void FinishStartUp() {
-    if (session.first_name.empty()) {
-      size_t blank = session.caller_name.find(' ');
-      if (blank != std::string::npos) session.first_name = session.caller_name.substr(0, blank);
-    }
-    session.local_mode = session.baud_text == "LOCAL" ? 1 : 0;
   }
 
   // Runs `body` and hands back the DoorError it threw (number -1 when none).

@@ -143,7 +143,7 @@ TEST_F(DropCheckDropFile, EachReaderReportsItsOwnLocation) {
       {"C:\\BBS\\CHAIN.TXT", ReadChainTxt, 130},
   };
   for (const ReaderCase& c : cases) {
-    session.drop_file_path = c.path;
+    g_session.drop_file_path = c.path;
     DoorError e = ErrorOf(c.reader);
     EXPECT_EQ(e.number, 53) << c.path;
     EXPECT_EQ(e.location, c.location) << c.path;

@@ -99,7 +99,7 @@ std::string PcboardDat(const std::string& users, const std::string& caller_log) 
   lines[0] = "*** PCBoard Version 14.5 data file ***";
   lines[28] = users;
   lines[29] = caller_log;
-  return Dos(lines);
+  return JoinLines(lines);
 }
 
 class DropPcboardSys : public DropFileTest {
@@ -108,8 +108,8 @@ class DropPcboardSys : public DropFileTest {
     files.files[kPcboardSysPath] = ExamplePcboardSys();
     files.files["c/PCB/PCBOARD.DAT"] = PcboardDat("C:\\PCB\\USERS", "C:\\PCB\\CALLER");
     files.files[kUsersPath] = Patterned(400, 9) + ExampleUsersRecord() + Patterned(400, 11);
-    session.drop_file_path = "C:\\PCB\\PCBOARD.SYS";
-    kit.start.door_title = "Spool Bay 4.3-CMS";
+    g_session.drop_file_path = "C:\\PCB\\PCBOARD.SYS";
+    g_start.door_title = "Spool Bay 4.3-CMS";
   }
   std::string UsersRecord2() { return files.files[kUsersPath].substr(400, 400); }
 };
@@ -117,61 +117,60 @@ class DropPcboardSys : public DropFileTest {
 TEST_F(DropPcboardSys, ReadsNodeRecordAndUsersRecord) {
   ReadPcboardSys();
   ExpectFields({
-      {"drop_kind", NUMBER_OF(session.drop_kind), "1"},
-      {"screen_display", NUMBER_OF(session.screen_display), "-1"},
-      {"printer", NUMBER_OF(session.printer), "0"},
-      {"page_bell", NUMBER_OF(session.page_bell), "-1"},
-      {"caller_alarm", NUMBER_OF(session.caller_alarm), "0"},
-      {"sysop_flag", TEXT_OF(session.sysop_flag), ""},
-      {"error_corrected", NUMBER_OF(session.error_corrected), "1"},
-      {"graphics_text", TEXT_OF(session.graphics_text), "Y"},
-      {"colour", NUMBER_OF(session.colour), "-1"},
-      {"node_chat", TEXT_OF(session.node_chat), "U"},
-      {"dte_rate", TEXT_OF(session.dte_rate), "38400"},
-      {"baud_text", TEXT_OF(session.baud_text), "14400"},
-      {"user_record", NUMBER_OF(session.user_record), "2"},
-      {"first_name", TEXT_OF(session.first_name), "JOHN"},
-      {"password", TEXT_OF(session.password), "SECRET"},
-      {"logon_minute", NUMBER_OF(session.logon_minute), "1195"},
-      {"minutes_used", NUMBER_OF(session.minutes_used), "5"},
-      {"logon_time", TEXT_OF(session.logon_time), "19:55"},
-      {"minutes_allowed_today", NUMBER_OF(session.minutes_allowed_today), "60"},
-      {"download_bytes_allowed", NUMBER_OF(session.download_bytes_allowed), "40960"},
-      {"conference", TEXT_OF(session.conference), "\x03"},
-      {"language", TEXT_OF(session.language), " FR "},
-      {"caller_name", TEXT_OF(session.caller_name), "JOHN DOE"},
-      {"minutes_at_start", NUMBER_OF(session.minutes_at_start), "45"},
-      {"node", NUMBER_OF(session.node), "3"},
-      {"com_port", NUMBER_OF(session.com_port), "2"},
-      {"city", TEXT_OF(session.city), "DALLAS, TX"},
-      {"data_phone", TEXT_OF(session.data_phone), "214-555-0101"},
-      {"home_phone", TEXT_OF(session.home_phone), "214-555-0199"},
-      {"last_call_date", TEXT_OF(session.last_call_date), "12-09-93"},
-      {"expert_mode", TEXT_OF(session.expert_mode), "N"},
-      {"protocol", TEXT_OF(session.protocol), "Z"},
-      {"last_scan_date", TEXT_OF(session.last_scan_date), "931201"},
-      {"security_level", NUMBER_OF(session.security_level), "20"},
-      {"times_on", NUMBER_OF(session.times_on), "142"},
-      {"page_length", NUMBER_OF(session.page_length), "23"},
-      {"uploads", NUMBER_OF(session.uploads), "7"},
-      {"downloads", NUMBER_OF(session.downloads), "31"},
-      {"comment", TEXT_OF(session.comment), "Likes old tapes"},
-      {"expiration_date", TEXT_OF(session.expiration_date), "951231"},
+      {"drop_kind", NUMBER_OF(g_session.drop_kind), "1"},
+      {"screen_display", NUMBER_OF(g_session.screen_display), "-1"},
+      {"printer", NUMBER_OF(g_session.printer), "0"},
+      {"page_bell", NUMBER_OF(g_session.page_bell), "-1"},
+      {"caller_alarm", NUMBER_OF(g_session.caller_alarm), "0"},
+      {"sysop_flag", TEXT_OF(g_session.sysop_flag), ""},
+      {"error_corrected", NUMBER_OF(g_session.error_corrected), "1"},
+      {"graphics_text", TEXT_OF(g_session.graphics_text), "Y"},
+      {"colour", NUMBER_OF(g_session.colour), "-1"},
+      {"node_chat", TEXT_OF(g_session.node_chat), "U"},
+      {"dte_rate", TEXT_OF(g_session.dte_rate), "38400"},
+      {"baud_text", TEXT_OF(g_session.baud_text), "14400"},
+      {"user_record", NUMBER_OF(g_session.user_record), "2"},
+      {"first_name", TEXT_OF(g_session.first_name), "JOHN"},
+      {"password", TEXT_OF(g_session.password), "SECRET"},
+      {"logon_minute", NUMBER_OF(g_session.logon_minute), "1195"},
+      {"minutes_used", NUMBER_OF(g_session.minutes_used), "5"},
+      {"logon_time", TEXT_OF(g_session.logon_time), "19:55"},
+      {"minutes_allowed_today", NUMBER_OF(g_session.minutes_allowed_today), "60"},
+      {"download_bytes_allowed", NUMBER_OF(g_session.download_bytes_allowed), "40960"},
+      {"conference", TEXT_OF(g_session.conference), "\x03"},
+      {"language", TEXT_OF(g_session.language), " FR "},
+      {"caller_name", TEXT_OF(g_session.caller_name), "JOHN DOE"},
+      {"minutes_at_start", NUMBER_OF(g_session.minutes_at_start), "45"},
+      {"node", NUMBER_OF(g_session.node), "3"},
+      {"com_port", NUMBER_OF(g_session.com_port), "2"},
+      {"city", TEXT_OF(g_session.city), "DALLAS, TX"},
+      {"data_phone", TEXT_OF(g_session.data_phone), "214-555-0101"},
+      {"home_phone", TEXT_OF(g_session.home_phone), "214-555-0199"},
+      {"last_call_date", TEXT_OF(g_session.last_call_date), "12-09-93"},
+      {"expert_mode", TEXT_OF(g_session.expert_mode), "N"},
+      {"protocol", TEXT_OF(g_session.protocol), "Z"},
+      {"last_scan_date", TEXT_OF(g_session.last_scan_date), "931201"},
+      {"security_level", NUMBER_OF(g_session.security_level), "20"},
+      {"times_on", NUMBER_OF(g_session.times_on), "142"},
+      {"page_length", NUMBER_OF(g_session.page_length), "23"},
+      {"uploads", NUMBER_OF(g_session.uploads), "7"},
+      {"downloads", NUMBER_OF(g_session.downloads), "31"},
+      {"comment", TEXT_OF(g_session.comment), "Likes old tapes"},
+      {"expiration_date", TEXT_OF(g_session.expiration_date), "951231"},
   });
-  EXPECT_EQ(drop_records.users_file_path, "C:\\PCB\\USERS");
-  EXPECT_EQ(drop_records.caller_log_path, "C:\\PCB\\CALLER");
+  EXPECT_EQ(g_drop_records.users_file_path, "C:\\PCB\\USERS");
+  EXPECT_EQ(g_drop_records.caller_log_path, "C:\\PCB\\CALLER");
 }
 
 TEST_F(DropPcboardSys, RoundTripChangesOnlyWhatTheSessionChanged) {
   const std::string users_before = files.files[kUsersPath];
-  ReadPcboardSys();
-  FinishStartUp();
-  session.minutes_left = 30;
-  session.minutes_used = 15;
-  session.security_level = 25;
-  session.sysop_flag = "X";
-  session.printer = -1;
-  session.logoff_requested = 0;
+  ReadDropFile(DropFormatOf(g_session.drop_file_path));
+  g_session.minutes_left = 30;
+  g_session.minutes_used = 15;
+  g_session.security_level = 25;
+  g_session.sysop_flag = "X";
+  g_session.printer = -1;
+  g_session.logoff_requested = 0;
   WriteDropFile();
 
   std::string want = ExamplePcboardSys();
@@ -196,13 +195,12 @@ TEST_F(DropPcboardSys, OddValuesGoBackInTheirFieldShape) {
   std::string u = ExampleUsersRecord();
   PutAt(u, 87, "      ");  // never called before
   files.files[kUsersPath] = Patterned(400, 9) + u;
-  ReadPcboardSys();
-  FinishStartUp();
-  EXPECT_EQ(session.baud_text, "LOCAL");
-  EXPECT_EQ(session.local_mode, 1);
-  EXPECT_EQ(session.colour, 0);
-  EXPECT_EQ(session.last_call_date, "--");
-  session.minutes_left = session.minutes_at_start;
+  ReadDropFile(DropFormatOf(g_session.drop_file_path));
+  EXPECT_EQ(g_session.baud_text, "LOCAL");
+  EXPECT_EQ(g_session.local_mode, 1);
+  EXPECT_EQ(g_session.colour, 0);
+  EXPECT_EQ(g_session.last_call_date, "--");
+  g_session.minutes_left = g_session.minutes_at_start;
   WriteDropFile();
   EXPECT_EQ(files.files[kPcboardSysPath].substr(11, 1), "N");
   EXPECT_EQ(files.files[kPcboardSysPath].substr(18, 5), "Local") << "speed is never rewritten";
@@ -210,11 +208,10 @@ TEST_F(DropPcboardSys, OddValuesGoBackInTheirFieldShape) {
 }
 
 TEST_F(DropPcboardSys, GoodbyeBlanksTheNodeRecordAndLogsTheCall) {
-  ReadPcboardSys();
-  FinishStartUp();
-  session.minutes_used = 12;
-  session.sysop_flag = "N";
-  session.logoff_requested = 1;
+  ReadDropFile(DropFormatOf(g_session.drop_file_path));
+  g_session.minutes_used = 12;
+  g_session.sysop_flag = "N";
+  g_session.logoff_requested = 1;
   clock.Set(20, 7);
   WriteDropFile();
 
@@ -228,9 +225,9 @@ TEST_F(DropPcboardSys, GoodbyeBlanksTheNodeRecordAndLogsTheCall) {
 
 TEST_F(DropPcboardSys, CallerLogNameAndPlacement) {
   ReadPcboardSys();
-  session.logoff_requested = 1;
-  session.node = 0;
-  session.caller_name = "A CALLER WITH A NAME SO LONG THAT THE THIRD RECORD RUNS PAST ITS END";
+  g_session.logoff_requested = 1;
+  g_session.node = 0;
+  g_session.caller_name = "A CALLER WITH A NAME SO LONG THAT THE THIRD RECORD RUNS PAST ITS END";
   // A record torn by a crash of another node: the entry starts over it, after the whole one.
   files.files["c/PCB/CALLER"] = std::string(64, 'w') + "torn";
   AppendCallerLog();
@@ -250,8 +247,8 @@ TEST_F(DropPcboardSys, PcbdatEnvironmentOverridesTheSiblingFile) {
   files.files["c/OTHER/USERS"] = Patterned(400, 9) + u;
   processes.env["PCBDAT"] = "C:\\OTHER\\PCB.DAT";
   ReadPcboardSys();
-  EXPECT_EQ(session.city, "AUSTIN, TX");
-  EXPECT_EQ(drop_records.caller_log_path, "C:\\OTHER\\CALLER");
+  EXPECT_EQ(g_session.city, "AUSTIN, TX");
+  EXPECT_EQ(g_drop_records.caller_log_path, "C:\\OTHER\\CALLER");
 }
 
 TEST_F(DropPcboardSys, FailuresOfTheReadEndTheProgram) {
@@ -259,7 +256,7 @@ TEST_F(DropPcboardSys, FailuresOfTheReadEndTheProgram) {
   std::string r = ExamplePcboardSys();
   PutAt(r, 18, "     ");
   files.files[kPcboardSysPath] = r;
-  kit.exit.exit_code = 7;
+  g_exit.exit_code = 7;
   try {
     ReadPcboardSys();
     ADD_FAILURE() << "no program end";
@@ -276,7 +273,7 @@ TEST_F(DropPcboardSys, FailuresOfTheReadEndTheProgram) {
   };
   const Failure failures[] = {
       {[&] {
-         files.files["c/PCB/PCBOARD.DAT"] = Dos({"only", "three", "lines"});
+         files.files["c/PCB/PCBOARD.DAT"] = JoinLines({"only", "three", "lines"});
        },
        62, 51},
       {[&] { files.files.erase("c/PCB/PCBOARD.DAT"); }, 53, 51},
@@ -301,8 +298,8 @@ TEST_F(DropPcboardSys, FailuresOfTheReadEndTheProgram) {
 
 TEST_F(DropPcboardSys, LevelBeyondAByteStopsTheWriteBackBeforeAnyFileChanges) {
   ReadPcboardSys();
-  session.security_level = 256;
-  session.logoff_requested = 1;
+  g_session.security_level = 256;
+  g_session.logoff_requested = 1;
   auto before = files.files;
   DoorError e = ErrorOf(WriteDropFile);
   EXPECT_EQ(e.number, 5);
@@ -322,51 +319,50 @@ class DropUsersSys : public DropPcboardSys {
   void SetUp() override {
     DropPcboardSys::SetUp();
     files.files[kUsersSysPath] = ExampleUsersSys();
-    session.drop_file_path = "C:\\PCB\\USERS.SYS";
+    g_session.drop_file_path = "C:\\PCB\\USERS.SYS";
   }
 };
 
 TEST_F(DropUsersSys, ReadsSiblingPcboardSysDatesAndUsersSys) {
   ReadUsersSys();
   ExpectFields({
-      {"drop_kind", NUMBER_OF(session.drop_kind), "2"},
-      {"baud_text", TEXT_OF(session.baud_text), "14400"},
-      {"minutes_at_start", NUMBER_OF(session.minutes_at_start), "45"},
-      {"node", NUMBER_OF(session.node), "3"},
-      {"password", TEXT_OF(session.password), "SECRET"},       // from USERS.SYS, NULs gone
-      {"minutes_used", NUMBER_OF(session.minutes_used), "0"},  // not taken in this kind
-      {"language", TEXT_OF(session.language), ""},
-      {"last_call_date", TEXT_OF(session.last_call_date), "12-09-93"},
-      {"last_scan_date", TEXT_OF(session.last_scan_date), "931201"},
-      {"expiration_date", TEXT_OF(session.expiration_date), "951231"},
-      {"caller_name", TEXT_OF(session.caller_name), "JOHN DOE"},
-      {"city", TEXT_OF(session.city), "DALLAS, TX"},
-      {"data_phone", TEXT_OF(session.data_phone), std::string("214-555-0101\0\0", 14)},
-      {"expert_mode", TEXT_OF(session.expert_mode), "Y"},
-      {"protocol", TEXT_OF(session.protocol), "Z"},
-      {"security_level", NUMBER_OF(session.security_level), "110"},
-      {"times_on", NUMBER_OF(session.times_on), "142"},
-      {"page_length", NUMBER_OF(session.page_length), "23"},
-      {"daily_download_bytes", NUMBER_OF(session.daily_download_bytes), "40960"},
-      {"comment", TEXT_OF(session.comment), "Likes old tapes"},
-      {"minutes_used_today", NUMBER_OF(session.minutes_used_today), "20"},
-      {"last_conference", NUMBER_OF(session.last_conference), "3"},
-      {"total_download_bytes", NUMBER_OF(session.total_download_bytes), "7340032"},
-      {"total_upload_bytes", NUMBER_OF(session.total_upload_bytes), "1048576"},
-      {"messages_read", NUMBER_OF(session.messages_read), "12"},
-      {"messages_left", NUMBER_OF(session.messages_left), "5"},
+      {"drop_kind", NUMBER_OF(g_session.drop_kind), "2"},
+      {"baud_text", TEXT_OF(g_session.baud_text), "14400"},
+      {"minutes_at_start", NUMBER_OF(g_session.minutes_at_start), "45"},
+      {"node", NUMBER_OF(g_session.node), "3"},
+      {"password", TEXT_OF(g_session.password), "SECRET"},       // from USERS.SYS, NULs gone
+      {"minutes_used", NUMBER_OF(g_session.minutes_used), "0"},  // not taken in this kind
+      {"language", TEXT_OF(g_session.language), ""},
+      {"last_call_date", TEXT_OF(g_session.last_call_date), "12-09-93"},
+      {"last_scan_date", TEXT_OF(g_session.last_scan_date), "931201"},
+      {"expiration_date", TEXT_OF(g_session.expiration_date), "951231"},
+      {"caller_name", TEXT_OF(g_session.caller_name), "JOHN DOE"},
+      {"city", TEXT_OF(g_session.city), "DALLAS, TX"},
+      {"data_phone", TEXT_OF(g_session.data_phone), std::string("214-555-0101\0\0", 14)},
+      {"expert_mode", TEXT_OF(g_session.expert_mode), "Y"},
+      {"protocol", TEXT_OF(g_session.protocol), "Z"},
+      {"security_level", NUMBER_OF(g_session.security_level), "110"},
+      {"times_on", NUMBER_OF(g_session.times_on), "142"},
+      {"page_length", NUMBER_OF(g_session.page_length), "23"},
+      {"daily_download_bytes", NUMBER_OF(g_session.daily_download_bytes), "40960"},
+      {"comment", TEXT_OF(g_session.comment), "Likes old tapes"},
+      {"minutes_used_today", NUMBER_OF(g_session.minutes_used_today), "20"},
+      {"last_conference", NUMBER_OF(g_session.last_conference), "3"},
+      {"total_download_bytes", NUMBER_OF(g_session.total_download_bytes), "7340032"},
+      {"total_upload_bytes", NUMBER_OF(g_session.total_upload_bytes), "1048576"},
+      {"messages_read", NUMBER_OF(g_session.messages_read), "12"},
+      {"messages_left", NUMBER_OF(g_session.messages_left), "5"},
   });
 }
 
 TEST_F(DropUsersSys, RoundTripWritesUsersFilePcboardSysAndUsersSys) {
   const std::string users_before = files.files[kUsersPath];
-  ReadUsersSys();
-  FinishStartUp();
-  session.minutes_left = 33;
-  session.minutes_used = 9;
-  session.sysop_time_adjust = -5;
-  session.security_level = 120;
-  session.screen_display = 0;
+  ReadDropFile(DropFormatOf(g_session.drop_file_path));
+  g_session.minutes_left = 33;
+  g_session.minutes_used = 9;
+  g_session.sysop_time_adjust = -5;
+  g_session.security_level = 120;
+  g_session.screen_display = 0;
   WriteDropFile();
 
   std::string want_pcb = ExamplePcboardSys();
@@ -394,9 +390,9 @@ TEST_F(DropUsersSys, RoundTripWritesUsersFilePcboardSysAndUsersSys) {
 
 TEST_F(DropUsersSys, GoodbyeAddsTodayAndTheMinutesUsed) {
   ReadUsersSys();
-  session.minutes_used = 9;
-  session.logoff_requested = 1;
-  session.local_mode = 0;
+  g_session.minutes_used = 9;
+  g_session.logoff_requested = 1;
+  g_session.local_mode = 0;
   WriteDropFile();
   const std::string& s = files.files[kUsersSysPath];
   EXPECT_EQ(s.substr(132, 2), Le16(34312)) << "10 Dec 1993";
@@ -406,7 +402,7 @@ TEST_F(DropUsersSys, GoodbyeAddsTodayAndTheMinutesUsed) {
 
   // The same goodbye from the BBS console leaves the caller log alone.
   files.files.erase("c/PCB/CALLER3");
-  session.local_mode = 1;
+  g_session.local_mode = 1;
   WriteDropFile();
   EXPECT_EQ(files.files.count("c/PCB/CALLER3"), 0u);
 }
@@ -425,7 +421,7 @@ TEST_F(DropUsersSys, PcboardDatIsLookedForBesideUsersSys) {
   // The kind-1 rule would give USERS.DAT; this kind takes the PCBOARD.DAT of the directory.
   files.files["c/PCB/USERS.DAT"] = PcboardDat("C:\\WRONG\\USERS", "C:\\WRONG\\CALLER");
   ReadUsersSys();
-  EXPECT_EQ(drop_records.users_file_path, "C:\\PCB\\USERS");
+  EXPECT_EQ(g_drop_records.users_file_path, "C:\\PCB\\USERS");
   processes.env["PCBDAT"] = "C:\\NONE\\PCBOARD.DAT";
   EXPECT_EQ(ErrorOf(ReadUsersSys).number, 53);
 }

@@ -23,11 +23,11 @@ class DropSamples : public DropFileTest {
           std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
   }
-  void Read(const std::string& name, void (*reader)()) {
-    session = SessionRecord{};
-    session.drop_file_path = "C:\\" + name;
-    reader();
-    FinishStartUp();
+  // The drop file read the way start-up reads it: the reader its name calls for.
+  void Read(const std::string& name) {
+    g_session = SessionRecord{};
+    g_session.drop_file_path = "C:\\" + name;
+    ReadDropFile(DropFormatOf(g_session.drop_file_path));
   }
 };
 
@@ -48,7 +48,6 @@ std::string WithBytes(std::string record, size_t offset, const std::string& byte
 TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCallerAndWritesBackWhatTheBbsReads) {
   struct SampleCase {
     const char* name;
-    void (*reader)();
     int kind;
     int minutes;
     // The drop file as the door leaves it when nothing changed in the session.
@@ -56,51 +55,48 @@ TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCallerAndWritesBackWhatTheB
   };
   auto same = [](const std::string& sample) { return sample; };
   const SampleCase cases[] = {
-      {"PCBOARD.SYS", ReadPcboardSys, 1, 45, same},
+      {"PCBOARD.SYS", 1, 45, same},
       // The record-updated byte is set and the time last on is the time of the write.
-      {"USERS.SYS", ReadUsersSys, 2, 45,
+      {"USERS.SYS", 2, 45,
        [](const std::string& sample) {
          return WithBytes(WithBytes(sample, 39, std::string(1, '\x01')), 134, "20:00 ");
        }},
       // The last call date goes back in the form the door keeps every date in.
-      {"DOOR.SYS", ReadDoorSys, 3, 45,
+      {"DOOR.SYS", 3, 45,
        [](const std::string& sample) { return WithLine(sample, 17, "12-09-93"); }},
-      {"CALLINFO.BBS", ReadCallinfoBbs, 4, 45, same},
-      {"CHAIN.TXT", ReadChainTxt, 5, 45, same},  // the BBS takes nothing back
+      {"CALLINFO.BBS", 4, 45, same},
+      {"CHAIN.TXT", 5, 45, same},  // the BBS takes nothing back
       // Security level and minutes left go back with the blank of the sign position.
-      {"DORINFO1.DEF", ReadDorinfoDef, 6, 45,
+      {"DORINFO1.DEF", 6, 45,
        [](const std::string& sample) { return WithLine(WithLine(sample, 11, " 20"), 12, " 45"); }},
-      {"SFDOORS.DAT", ReadSfdoorsDat, 7, 45, same},
-      {"GTUSER.BBS", ReadGtuserBbs, 9, 40, same},  // the BBS takes nothing back
-      {"TRIBBS.SYS", ReadTribbsSys, 10, 45, same},
+      {"SFDOORS.DAT", 7, 45, same},
+      {"GTUSER.BBS", 9, 40, same},  // the BBS takes nothing back
+      {"TRIBBS.SYS", 10, 45, same},
   };
   for (const SampleCase& c : cases) {
     const std::string key = std::string("c/") + c.name;
     const std::string sample = files.files[key];
-    Read(c.name, c.reader);
-    EXPECT_EQ(session.drop_kind, c.kind) << c.name;
-    EXPECT_EQ(session.caller_name, "JOHN DOE") << c.name;
-    EXPECT_EQ(session.first_name, "JOHN") << c.name;
-    EXPECT_EQ(session.local_mode, 0) << c.name;
-    EXPECT_EQ(session.minutes_at_start, c.minutes) << c.name;
-    EXPECT_GT(session.security_level, 0) << c.name;
-    session.minutes_left = session.minutes_at_start;
+    Read(c.name);
+    EXPECT_EQ(g_session.drop_kind, c.kind) << c.name;
+    EXPECT_EQ(g_session.caller_name, "JOHN DOE") << c.name;
+    EXPECT_EQ(g_session.first_name, "JOHN") << c.name;
+    EXPECT_EQ(g_session.local_mode, 0) << c.name;
+    EXPECT_EQ(g_session.minutes_at_start, c.minutes) << c.name;
+    EXPECT_GT(g_session.security_level, 0) << c.name;
+    g_session.minutes_left = g_session.minutes_at_start;
     WriteDropFile();
     EXPECT_EQ(files.files[key], c.written(sample)) << c.name;
   }
 }
 
 TEST_F(DropSamples, UserinfoWithItsDoorSys) {
-  Read("DOOR.SYS", ReadDoorSys);
-  session.drop_file_path = "C:\\USERINFO.DAT";
-  ReadUserinfoDat();
-  FinishStartUp();
-  EXPECT_EQ(session.drop_kind, 8);
-  EXPECT_EQ(session.caller_name, "JOHN DOE");
-  EXPECT_EQ(session.city, "DALLAS, TX");
-  EXPECT_EQ(session.local_mode, 0);
+  Read("USERINFO.DAT");
+  EXPECT_EQ(g_session.drop_kind, 8);
+  EXPECT_EQ(g_session.caller_name, "JOHN DOE");
+  EXPECT_EQ(g_session.city, "DALLAS, TX");
+  EXPECT_EQ(g_session.local_mode, 0);
   std::string before = files.files["c/USERINFO.DAT"];
-  session.minutes_left = session.minutes_at_start;
+  g_session.minutes_left = g_session.minutes_at_start;
   WriteDropFile();
   EXPECT_EQ(files.files["c/USERINFO.DAT"], before) << "nothing changed, nothing moves";
 }
@@ -108,12 +104,12 @@ TEST_F(DropSamples, UserinfoWithItsDoorSys) {
 TEST_F(DropSamples, PcboardSampleKeepsEveryByteWhenNothingChanged) {
   std::string pcboard = files.files["c/PCBOARD.SYS"];
   std::string users = files.files["c/USERS"];
-  Read("PCBOARD.SYS", ReadPcboardSys);
-  EXPECT_EQ(drop_records.users_file_path, "C:\\USERS");
-  EXPECT_EQ(session.city, "DALLAS, TX");
-  EXPECT_EQ(session.com_port, 1);
-  session.minutes_left = session.minutes_at_start;
-  session.minutes_used = 5;
+  Read("PCBOARD.SYS");
+  EXPECT_EQ(g_drop_records.users_file_path, "C:\\USERS");
+  EXPECT_EQ(g_session.city, "DALLAS, TX");
+  EXPECT_EQ(g_session.com_port, 1);
+  g_session.minutes_left = g_session.minutes_at_start;
+  g_session.minutes_used = 5;
   WriteDropFile();
   EXPECT_EQ(files.files["c/PCBOARD.SYS"], pcboard);
   EXPECT_EQ(files.files["c/USERS"], users);

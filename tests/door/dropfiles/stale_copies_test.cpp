@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/dropfiles/drop_files.h"
+#include "door/dropfiles/session_record.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -28,15 +29,15 @@ TEST_F(StaleCopiesTest, EveryFileTheWriteBackReplacesIsCleared) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     files.stale_copies_removed.clear();
-    session.drop_kind = c.kind;
-    session.drop_file_path = c.path;
+    g_session.drop_kind = c.kind;
+    g_session.drop_file_path = c.path;
     RemoveStaleDropCopies();
     EXPECT_EQ(files.stale_copies_removed, c.cleared);
   }
   // A local session without a drop file touches nothing.
   files.stale_copies_removed.clear();
-  session.drop_kind = 0;
-  session.drop_file_path.clear();
+  g_session.drop_kind = 0;
+  g_session.drop_file_path.clear();
   RemoveStaleDropCopies();
   EXPECT_TRUE(files.stale_copies_removed.empty());
 }

@@ -46,7 +46,7 @@ class CallerTerminalTest : public DoorTest {
  protected:
   CallerTerminalTest() {
     RemoteSession();
-    session.ansi = 0;
+    g_session.ansi = 0;
     line.on_send = [this](std::string_view sent) { terminal.Sent(sent, line); };
   }
   ScriptedTerminal terminal;
@@ -83,17 +83,17 @@ TEST_F(CallerTerminalTest, ProbesAndFindings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     line.network = c.network;
-    kit.line.fossil_mode = c.fd_mode;
-    kit.line.caller_utf8 = false;
-    session.ansi = 0;
+    g_line.fossil_mode = c.fd_mode;
+    g_line.caller_utf8 = false;
+    g_session.ansi = 0;
     terminal = ScriptedTerminal{c.utf8_terminal, c.answers};
     processes.env.erase("SPLBAY_CALLER_CHARSET");
     if (c.env) processes.env["SPLBAY_CALLER_CHARSET"] = c.env;
-    kit.start.caller_charset = c.switch_ ? c.switch_ : "";
+    g_start.caller_charset = c.switch_ ? c.switch_ : "";
     line.sent.clear();
     DetectAnsi();
-    EXPECT_EQ(kit.line.caller_utf8, c.utf8);
-    EXPECT_EQ(session.ansi, c.answers > 0 ? -1 : 0);
+    EXPECT_EQ(g_line.caller_utf8, c.utf8);
+    EXPECT_EQ(g_session.ansi, c.answers > 0 ? -1 : 0);
     // The probe went out as raw bytes; only what follows it is translated.
     EXPECT_EQ(line.sent, c.sent);
     EXPECT_EQ(line.Pending(), 0u) << "the answers are consumed";
@@ -114,7 +114,7 @@ TEST_F(CallerTerminalTest, TheWaitEndsWithTheWholeReport) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     terminal = ScriptedTerminal{false, c.split ? 0 : c.answers};
-    session.ansi = 0;
+    g_session.ansi = 0;
     bool rest_sent = false;
     const double start = clock.Monotonic();
     if (c.split) {
@@ -132,7 +132,7 @@ TEST_F(CallerTerminalTest, TheWaitEndsWithTheWholeReport) {
     const double waited = clock.Monotonic() - start;
     EXPECT_GE(waited, c.low);
     EXPECT_LE(waited, c.high);
-    EXPECT_EQ(session.ansi, c.answers > 0 ? -1 : 0);
+    EXPECT_EQ(g_session.ansi, c.answers > 0 ? -1 : 0);
     EXPECT_EQ(line.Pending(), 0u);
     clock.on_advance = nullptr;
     line.on_send = [this](std::string_view sent) { terminal.Sent(sent, line); };
@@ -140,7 +140,7 @@ TEST_F(CallerTerminalTest, TheWaitEndsWithTheWholeReport) {
 }
 
 TEST_F(CallerTerminalTest, KeysAndTextOfAUtf8Caller) {
-  kit.line.caller_utf8 = true;
+  g_line.caller_utf8 = true;
   SerialSend("\xC9\xCD\xBB \x1b[1;37;40m\x1b[2J");
   EXPECT_EQ(line.sent, "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \x1b[1;37;40m\x1b[2J\x1b[H");
   ClearScreen(0);
@@ -201,7 +201,7 @@ TEST_F(CallerTerminalTest, SysopWindowScrollsWithTheCallersScreen) {
     ResetLocalScreen();
     LocalSetWindow(1, 23);  // the sysop's text window, as at the door's start
     line.screen_rows = c.reported_rows;
-    session.ansi = -1;
+    g_session.ansi = -1;
     for (int row = 1; row <= 23; ++row)
       DisplayText("ROW" + std::to_string(row), 7, 0, 0, 0, row, 1, 0, 0, 0, 0);
     line.sent.clear();
@@ -213,7 +213,7 @@ TEST_F(CallerTerminalTest, SysopWindowScrollsWithTheCallersScreen) {
     }
     EXPECT_EQ(line.sent, "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n")
         << "the caller's bytes whatever the height";
-    EXPECT_EQ(output.screen_row, 23);
+    EXPECT_EQ(g_output.screen_row, 23);
   }
 }
 

@@ -5,19 +5,18 @@
 #include <string>
 #include <vector>
 
+#include "door/app/app_state.h"
 #include "door/app/door_settings.h"
+#include "door/session/get_input.h"
 #include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
 
-std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
-  std::string text;
-  for (const std::string& l : lines) text += l + end;
-  return text;
-}
+using test_support::JoinLines;
 
 class ConfigLineEnds : public testing::DoorTest {};
 
@@ -33,16 +32,15 @@ TEST_F(ConfigLineEnds, RemoteSessionConfigurationChoosesTheBatchForm) {
       ": 15",     "rm -f LOCKED",  ": 17", ": 18"};
   for (const std::string end : {"\n", "\r\n"}) {
     ResetState();
-    files.files["DOOR.SYS"] = Lines(door_sys, "\r\n");
-    files.files["door.cfg"] = Lines(cfg, end);
-    kit.start.command_line = "door.cfg";
-    kit.input.idle_limit = 240;
+    files.files["DOOR.SYS"] = JoinLines(door_sys, "\r\n");
+    files.files["door.cfg"] = JoinLines(cfg, end);
+    g_start.command_line = "door.cfg";
+    g_input.idle_limit = 240;
     clock.Set(12, 30, 0);
-    StartDoor();
-    ReadDoorSettings();
-    EXPECT_EQ(app.settings.shell_batch, end == "\n");
-    EXPECT_EQ(app.settings.restore_dir, "/srv/restore/");
-    EXPECT_EQ(app.settings.batch_lines[3], "rm -f LOCKED");
+    g_app.settings = ReadDoorSettings(StartDoor());
+    EXPECT_EQ(g_app.settings.shell_batch, end == "\n");
+    EXPECT_EQ(g_app.settings.restore_dir, "/srv/restore/");
+    EXPECT_EQ(g_app.settings.batch_lines[3], "rm -f LOCKED");
   }
 }
 

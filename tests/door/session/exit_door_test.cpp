@@ -6,6 +6,9 @@
 
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/serial/serial.h"
+#include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -18,12 +21,12 @@ class ExitDoorTest : public DoorTest {
  protected:
   ExitDoorTest() {
     RemoteSession();
-    kit.start.board_name = "Sample BBS";
-    session.drop_kind = 3;
-    session.drop_file_path = "DOOR.SYS";
-    session.minutes_used = 7;
+    g_start.board_name = "Sample BBS";
+    g_session.drop_kind = 3;
+    g_session.drop_file_path = "DOOR.SYS";
+    g_session.minutes_used = 7;
   }
-  int Exit(const std::string& mode) {
+  int Exit(ExitMode mode) {
     try {
       ExitDoor(mode);
     } catch (const ProgramEnd& end) {
@@ -35,8 +38,8 @@ class ExitDoorTest : public DoorTest {
 };
 
 TEST_F(ExitDoorTest, BackToTheBbsWithGoodbyeTexts) {
-  kit.exit.exit_code = 254;
-  EXPECT_EQ(Exit("y"), 254);
+  g_exit.exit_code = 254;
+  EXPECT_EQ(Exit(ExitMode::kGoodbye), 254);
   EXPECT_NE(
       line.sent.find("\x1b[1;33;40mThank you for using \x1b[0m\x1b[1;31;40mSpool Bay 4.3-CMS"),
       std::string::npos);
@@ -47,8 +50,8 @@ TEST_F(ExitDoorTest, BackToTheBbsWithGoodbyeTexts) {
 }
 
 TEST_F(ExitDoorTest, PlainCallerGetsTextsCentredByHand) {
-  session.ansi = 0;
-  Exit("Y");
+  g_session.ansi = 0;
+  Exit(ExitMode::kGoodbye);
   // "Thank YOU FOR USING Spool Bay 4.3-CMS" is 37 long: (80 - 37) / 2 = 21.5 -> 22 (to even)
   EXPECT_NE(line.sent.find("\r\n" + std::string(22, ' ') + "Thank you for using Spool Bay"),
             std::string::npos);
@@ -58,9 +61,9 @@ TEST_F(ExitDoorTest, PlainCallerGetsTextsCentredByHand) {
 }
 
 TEST_F(ExitDoorTest, MarginRoundsHalvesToEven) {
-  session.ansi = 0;
-  kit.start.door_title = "THIRTEEN CHAR";  // 33-character reference text: 47 / 2 = 23.5 -> 24
-  Exit("Y");
+  g_session.ansi = 0;
+  g_start.door_title = "THIRTEEN CHAR";  // 33-character reference text: 47 / 2 = 23.5 -> 24
+  Exit(ExitMode::kGoodbye);
   EXPECT_NE(line.sent.find(std::string(24, ' ') + "Thank you for using THIRTEEN CHAR"),
             std::string::npos);
 }
@@ -73,21 +76,21 @@ TEST_F(ExitDoorTest, GoodbyeHangsUpAndSetsTheCodeByKind) {
   for (const auto& c : cases) {
     ResetState();
     RemoteSession();
-    session.drop_kind = static_cast<int16_t>(c.kind);
-    session.minutes_used = 7;
+    g_session.drop_kind = static_cast<int16_t>(c.kind);
+    g_session.minutes_used = 7;
     line.sent.clear();
     line.dtr_log.clear();
-    kit.exit.exit_code = 254;
+    g_exit.exit_code = 254;
     // The writers of the other kinds need their files; only the exit path matters here.
     try {
-      ExitDoor("g");
+      ExitDoor(ExitMode::kHangUp);
     } catch (const ProgramEnd& end) {
       EXPECT_EQ(end.exit_code, c.code) << c.kind;
     } catch (const DoorError&) {
       EXPECT_NE(c.kind, 3) << "DOOR.SYS must be written";
       continue;
     }
-    EXPECT_EQ(session.logoff_requested, 1);
+    EXPECT_EQ(g_session.logoff_requested, 1);
     EXPECT_NE(line.sent.find("Minutes Used: 7"), std::string::npos);
     EXPECT_NE(line.sent.find("Thanks for calling, JOHN!"), std::string::npos);
     EXPECT_EQ(line.sent.substr(line.sent.size() - 6), "ATH1\r\n");
@@ -97,8 +100,8 @@ TEST_F(ExitDoorTest, GoodbyeHangsUpAndSetsTheCodeByKind) {
 }
 
 TEST_F(ExitDoorTest, SilentReturnKeepsTheCode) {
-  kit.exit.exit_code = 255;
-  EXPECT_EQ(Exit("N"), 255);
+  g_exit.exit_code = 255;
+  EXPECT_EQ(Exit(ExitMode::kSilent), 255);
   EXPECT_EQ(line.sent, "");
   EXPECT_EQ(clock.slept, 0);
 }
@@ -106,16 +109,16 @@ TEST_F(ExitDoorTest, SilentReturnKeepsTheCode) {
 TEST_F(ExitDoorTest, LocalStartOnlySaysReturning) {
   ResetState();
   LocalSession();
-  EXPECT_EQ(Exit("G"), 0);
+  EXPECT_EQ(Exit(ExitMode::kHangUp), 0);
   EXPECT_NE(console.output.find("Returning you to DOS"), std::string::npos);
   EXPECT_EQ(console.output.find("Thanks for calling"), std::string::npos);
   EXPECT_EQ(files.files.size(), 0u);
 }
 
 TEST_F(ExitDoorTest, DropFileSaysLocalNoHangUp) {
-  session.local_mode = 1;
-  kit.line.port_opened = false;
-  EXPECT_EQ(Exit("G"), 62);
+  g_session.local_mode = 1;
+  g_line.port_opened = false;
+  EXPECT_EQ(Exit(ExitMode::kHangUp), 62);
   EXPECT_NE(console.output.find("Thanks for calling, JOHN!"), std::string::npos);
   EXPECT_EQ(line.dtr_log.size(), 0u);
   EXPECT_EQ(clock.slept, 0);
@@ -123,8 +126,8 @@ TEST_F(ExitDoorTest, DropFileSaysLocalNoHangUp) {
 }
 
 TEST_F(ExitDoorTest, NoReaderRanShowsTheWriteError) {
-  session.drop_kind = 0;
-  EXPECT_EQ(Exit("N"), 0);
+  g_session.drop_kind = 0;
+  EXPECT_EQ(Exit(ExitMode::kSilent), 0);
   EXPECT_NE(LocalRowText(20).find("Error writing System File!!"), std::string::npos);
   EXPECT_EQ(clock.slept, 4);
 }
@@ -133,7 +136,7 @@ TEST_F(ExitDoorTest, CarrierLostDuringTheGoodbyeEndsWithoutWritingTwice) {
   line.on_send = [&](std::string_view sent) {
     if (sent.find("Minutes Used") != std::string_view::npos) line.carrier = false;
   };
-  Exit("G");
+  Exit(ExitMode::kHangUp);
   EXPECT_EQ(line.sent.find("ATH1"), std::string::npos);
   EXPECT_EQ(line.closes, 1);
 }

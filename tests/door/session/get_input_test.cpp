@@ -4,8 +4,10 @@
 
 #include <stdexcept>
 
+#include "door/display/display_text.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
+#include "door/dropfiles/session_record.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -19,15 +21,14 @@ class GetInputTest : public DoorTest {
   GetInputTest() {
     RemoteSession();
     clock.Set(12, 0, 1);
-    session.door_start_minute = 12 * 60;
-    session.logon_minute = 12 * 60;
-    output.screen_row = 10;
-    output.screen_col = 1;
+    g_session.door_start_minute = 12 * 60;
+    g_session.logon_minute = 12 * 60;
+    g_output.screen_row = 10;
+    g_output.screen_col = 1;
   }
   // A typed line of up to `max` characters, echoed in 14 on 0.
   std::string Line(int max, int return_at_max = 0) {
-    GetInput(max, 240, 14, 0, return_at_max, "", 0, 0, 0, 0, 1);
-    return kit.input.input_text;
+    return GetInput(max, 240, 14, 0, return_at_max, "", 0, 0, 0, 0, 1).text;
   }
 };
 
@@ -48,14 +49,45 @@ TEST_F(GetInputTest, FullAnswerBeepsAndDropsFurtherCharacters) {
 
 TEST_F(GetInputTest, SingleKeyReturnsAtOnceAndEnterGivesEmpty) {
   line.Type("xy");
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input.input_text, "x");
+  EXPECT_EQ(GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0).text, "x");
   EXPECT_EQ(line.Pending(), 1u);  // "y" is left for the next prompt
   line.Type("\r");
   line.FlushInput();
   line.Type("\r");
-  GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input.input_text, "");
+  EXPECT_EQ(GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0).text, "");
+}
+
+TEST_F(GetInputTest, AnswerAndHowItEndedComeBackTogether) {
+  // Typed text is text whatever it says; only the prompt's own limit is a time-out.
+  struct Case {
+    const char* typed;
+    int32_t limit;
+    const char* text;
+    InputEnd end;
+  };
+  const Case cases[] = {
+      {"-1\r", 240, "-1", InputEnd::kEntered}, {"0\r", 240, "0", InputEnd::kEntered},
+      {"\r", 240, "", InputEnd::kEntered},     {"", 5, "", InputEnd::kTimedOut},
+      {"-1", 5, "", InputEnd::kTimedOut},  // typed but never entered
+  };
+  for (const Case& c : cases) {
+    line.FlushInput();
+    line.Type(c.typed);
+    const InputResult result = GetInput(0, c.limit, 14, 0, 0, "", 0, 0, 0, 0, 1);
+    EXPECT_EQ(result.text, c.text) << "typed \"" << c.typed << "\"";
+    EXPECT_EQ(result.end, c.end) << "typed \"" << c.typed << "\"";
+  }
+}
+
+TEST_F(GetInputTest, LostLineEndsTheSessionInsteadOfAnswering) {
+  line.Type("-1");
+  line.carrier = false;
+  try {
+    GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+    FAIL() << "GetInput answered after the line was lost";
+  } catch (const ProgramEnd&) {
+  }
+  EXPECT_NE(console.output.find("Carrier lost"), std::string::npos);
 }
 
 TEST_F(GetInputTest, IgnoresControlsAndHighCharactersAndDelErases) {
@@ -78,8 +110,8 @@ TEST_F(GetInputTest, BackspaceEditsBothScreens) {
 }
 
 TEST_F(GetInputTest, BackspaceWithLocalDisplayOffStillMovesTheCaller) {
-  session.screen_display = 0;
-  output.screen_col = 5;
+  g_session.screen_display = 0;
+  g_output.screen_col = 5;
   line.Type("ab\bc\r");
   EXPECT_EQ(Line(0), "ac");
   // "c" is echoed where "b" was: column 6, not 7
@@ -93,8 +125,8 @@ TEST_F(GetInputTest, WordWrapKeepsBlanksAndBackspaceBringsTheLineBack) {
   // the wrapped word was written again at the start of the next line
   EXPECT_NE(line.sent.find("\x1b[11;1f\x1b[1;33;40mwo"), std::string::npos);
 
-  output.screen_row = 5;
-  output.screen_col = 1;
+  g_output.screen_row = 5;
+  g_output.screen_col = 1;
   // The third backspace empties the moved word and brings the first line back with its blank.
   line.Type(first + " hello wor" + std::string(3, '\b') + "X\r");
   EXPECT_EQ(Line(0), first + " hello X");
@@ -105,15 +137,13 @@ TEST_F(GetInputTest, PerCallLimitAnswersMinusOneWhenTypingGoesOn) {
   clock.on_advance = [this](double) {
     if (line.Pending() == 0) line.Type("k");
   };
-  GetInput(0, 5, 14, 0, 0, "", 0, 0, 0, 0, 1);
-  EXPECT_EQ(kit.input.input_text, "-1");
+  EXPECT_EQ(GetInput(0, 5, 14, 0, 0, "", 0, 0, 0, 0, 1).end, InputEnd::kTimedOut);
 }
 
 TEST_F(GetInputTest, WaitsInsteadOfSpinning) {
   // No key at all: the per-call limit ends the wait after about six seconds, and the loop slept
   // between passes instead of running thousands of them.
-  GetInput(1, 5, 0, 0, 1, "", 0, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input.input_text, "-1");
+  EXPECT_EQ(GetInput(1, 5, 0, 0, 1, "", 0, 0, 0, 0, 0).end, InputEnd::kTimedOut);
   EXPECT_GE(clock.waits, 5);
   EXPECT_LE(clock.waits, 8);
 }
@@ -141,9 +171,24 @@ TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
     if (sent.find("Press (") != std::string_view::npos) line.Type("\rok\r");
   };
   console.Type("\x1b[15~");
-  GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+  const InputResult answer = GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
   EXPECT_EQ(processes.shells_run, 1);
-  EXPECT_EQ(kit.input.input_text, "ok");
+  EXPECT_EQ(answer.text, "ok");
+  EXPECT_EQ(answer.end, InputEnd::kEntered);
+}
+
+TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
+  // The sysop's shell and its pause come between two halves of the caller's answer.
+  line.on_send = [this](std::string_view sent) {
+    if (sent.find("Press (") != std::string_view::npos) line.Type("\rTIAL\r");
+  };
+  line.Type("PAR");
+  clock.on_advance = [this](double) {
+    if (line.Pending() == 0 && processes.shells_run == 0 && console.Pending() == 0)
+      console.Type("\x1b[15~");
+  };
+  EXPECT_EQ(GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1).text, "PARTIAL");
+  EXPECT_EQ(processes.shells_run, 1);
 }
 
 TEST_F(GetInputTest, KeyCodesOfTerminalKeys) {
@@ -173,20 +218,23 @@ TEST_F(GetInputTest, ScriptedConsoleTakesBytesAsTheyAre) {
 }
 
 TEST_F(GetInputTest, PressEnterClearsRow23AndPutsTheCounterBack) {
-  session.local_mode = 1;
-  output.screen_row = 7;
-  output.screen_col = 12;
+  g_session.local_mode = 1;
+  g_output.screen_row = 7;
+  g_output.screen_col = 12;
   console.Type("\r");
   PressEnter();
-  EXPECT_EQ(output.screen_row, 7);
-  EXPECT_EQ(output.screen_col, 12);
+  EXPECT_EQ(g_output.screen_row, 7);
+  EXPECT_EQ(g_output.screen_col, 12);
   EXPECT_EQ(LocalRowText(23), std::string(80, ' '));
-  EXPECT_EQ(kit.input.suppress_newline, 0);
+  // The pause's own missing line end does not carry over to the next answer.
+  console.Type("ab\r");
+  EXPECT_EQ(GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1).text, "ab");
+  EXPECT_EQ(g_output.screen_row, 8);
 }
 
 TEST_F(GetInputTest, PressEnterWithoutAnsi) {
-  session.ansi = 0;
-  output.screen_row = 5;
+  g_session.ansi = 0;
+  g_output.screen_row = 5;
   line.Type("\r");
   PressEnter();
   EXPECT_NE(line.sent.find(std::string(27, ' ') + " Press (ENTER) to Continue \r\n"),
@@ -195,8 +243,9 @@ TEST_F(GetInputTest, PressEnterWithoutAnsi) {
 
 TEST_F(GetInputTest, PressEnterOrStopLeavesTheKey) {
   line.Type("e");
-  PressEnterOrStop();
-  EXPECT_EQ(kit.input.input_text, "e");
+  EXPECT_TRUE(PressEnterOrStop());
+  line.Type("\r");
+  EXPECT_FALSE(PressEnterOrStop());
   EXPECT_NE(line.sent.find(" Press ("), std::string::npos);
 }
 

@@ -9,24 +9,25 @@
 
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/text_lines.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
 #include "door/session/get_input.h"
+#include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
 
 using testing::DoorTest;
 
-std::string Lines(std::vector<std::string> lines) {
-  return JoinDosLines(lines.data(), lines.size());
-}
+using test_support::JoinLines;
 
 std::string Config(const std::string& drop) {
-  return Lines({drop, "Sample BBS", "Jane", "Sysop", "", "F", "N", "N", "C:\\RESTORE\\", "", "10",
-                "9", "@ECHO OFF", "L14", "L15", "L16", "L17", "L18"});
+  return JoinLines({drop, "Sample BBS", "Jane", "Sysop", "", "F", "N", "N", "C:\\RESTORE\\", "",
+                    "10", "9", "@ECHO OFF", "L14", "L15", "L16", "L17", "L18"});
 }
 
 std::string DoorSysOnPort(const std::string& port) {
@@ -37,11 +38,11 @@ std::string DoorSysOnPort(const std::string& port) {
   lines[18] = "60";
   lines[19] = "GR";
   lines[43] = "11:00";
-  return Lines(lines);
+  return JoinLines(lines);
 }
 
 std::string Door32(const std::string& comm_type, const std::string& handle) {
-  return Lines({comm_type, handle, "38400", "BBS", "1", "JANE DOE", "", "20", "45", "1", "1"});
+  return JoinLines({comm_type, handle, "38400", "BBS", "1", "JANE DOE", "", "20", "45", "1", "1"});
 }
 
 class RemoteChannelTest : public DoorTest {
@@ -51,9 +52,9 @@ class RemoteChannelTest : public DoorTest {
     files.files["door.cfg"] = Config("DOOR.SYS");
   }
   void Start(const std::string& command_line) {
-    kit.start.command_line = command_line;
-    kit.input.idle_limit = 240;
-    kit.start.door_title = "Spool Bay 4.3-CMS";
+    g_start.command_line = command_line;
+    g_input.idle_limit = 240;
+    g_start.door_title = "Spool Bay 4.3-CMS";
     StartDoor();
   }
   // Runs `body` to the program's end; its exit code, or -1 when it returned.
@@ -82,7 +83,8 @@ TEST_F(RemoteChannelTest, SwitchesNameTheHandleAndTheDropFile) {
       {"-D node3/DOOR32.SYS -H 4 door.cfg", "node3/DOOR32.SYS", Door32("2", "9"), 4, true, false},
       {"door.cfg -D node3/DOOR.SYS FD", "node3/DOOR.SYS", DoorSysOnPort("COM0:"), -1, false, true},
       {"door.cfg -D d/DORINFO1.DEF FD", "d/DORINFO1.DEF",
-       Lines({"BBS", "A", "B", "0", "38400 BAUD,N,8,1", "0", "JANE", "DOE", "X", "1", "20", "45"}),
+       JoinLines(
+           {"BBS", "A", "B", "0", "38400 BAUD,N,8,1", "0", "JANE", "DOE", "X", "1", "20", "45"}),
        -1, false, true},
   };
   for (const Case& c : cases) {
@@ -91,15 +93,15 @@ TEST_F(RemoteChannelTest, SwitchesNameTheHandleAndTheDropFile) {
     files.files[c.drop_written] = c.drop_text;
     line.opens = 0;
     Start(c.command_line);
-    EXPECT_EQ(session.drop_file_path.substr(session.drop_file_path.size() - 4),
+    EXPECT_EQ(g_session.drop_file_path.substr(g_session.drop_file_path.size() - 4),
               std::string(c.drop_written).substr(std::string(c.drop_written).size() - 4))
         << c.command_line;
-    EXPECT_EQ(session.local_mode, 0) << c.command_line << ": a channel is always remote";
+    EXPECT_EQ(g_session.local_mode, 0) << c.command_line << ": a channel is always remote";
     EXPECT_EQ(line.opens, 1) << c.command_line;
     EXPECT_EQ(line.last_settings.handle, c.handle) << c.command_line;
     EXPECT_EQ(line.last_settings.must_be_socket, c.must_be_socket) << c.command_line;
     EXPECT_EQ(line.last_settings.fd_mode, c.fd_mode) << c.command_line;
-    EXPECT_TRUE(kit.line.carrier_armed) << c.command_line;
+    EXPECT_TRUE(g_line.carrier_armed) << c.command_line;
     files.files.erase(c.drop_written);
   }
 }
@@ -107,16 +109,16 @@ TEST_F(RemoteChannelTest, SwitchesNameTheHandleAndTheDropFile) {
 TEST_F(RemoteChannelTest, PortOfTheDropFileStaysForTheWriteBack) {
   files.files["DOOR.SYS"] = DoorSysOnPort("COM0:");
   Start("door.cfg FD");
-  EXPECT_EQ(session.local_mode, 0);
-  EXPECT_EQ(session.com_port_text, "COM0:");
-  EXPECT_EQ(session.baud_text, "LOCAL");
+  EXPECT_EQ(g_session.local_mode, 0);
+  EXPECT_EQ(g_session.com_port_text, "COM0:");
+  EXPECT_EQ(g_session.baud_text, "LOCAL");
 }
 
 TEST_F(RemoteChannelTest, Door32LocalCommTypeIsALocalSession) {
   files.files["door.cfg"] = Config("DOOR32.SYS");
   files.files["DOOR32.SYS"] = Door32("0", "0");
   Start("door.cfg");
-  EXPECT_EQ(session.local_mode, 1);
+  EXPECT_EQ(g_session.local_mode, 1);
   EXPECT_EQ(line.opens, 0);
 }
 
@@ -143,9 +145,9 @@ TEST_F(RemoteChannelTest, HandleSwitchWithoutANumberIsARunTimeError) {
 TEST_F(RemoteChannelTest, GoodbyeOnAChannelOnlyClosesIt) {
   RemoteSession();
   line.network = true;
-  session.drop_kind = kDropDoor32Sys;
-  session.minutes_used = 7;
-  EXPECT_EQ(EndOf([] { ExitDoor(kExitHangUp); }), 62);
+  g_session.drop_kind = kDropDoor32Sys;
+  g_session.minutes_used = 7;
+  EXPECT_EQ(EndOf([] { ExitDoor(ExitMode::kHangUp); }), 62);
   EXPECT_NE(line.sent.find("Thanks for calling, JOHN!"), std::string::npos);
   EXPECT_EQ(line.sent.find("ATH1"), std::string::npos);
   EXPECT_EQ(line.dtr_log, std::vector<bool>{false}) << "dropping a connection's DTR closes it";
@@ -157,9 +159,9 @@ TEST_F(RemoteChannelTest, GoodbyeOnAChannelOnlyClosesIt) {
 class NoticeTest : public RemoteChannelTest {
  protected:
   double SecondsToNotice(double at, const std::function<void()>& event) {
-    session.drop_kind = kDropDoor32Sys;  // nothing to write back, so no pause on the way out
+    g_session.drop_kind = kDropDoor32Sys;  // nothing to write back, so no pause on the way out
     LocalTime now = clock.Now();
-    session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
+    g_session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
     bool fired = false;
     at += clock.Monotonic();
     clock.on_advance = [&](double t) {
@@ -196,8 +198,7 @@ TEST_F(NoticeTest, ScriptedLocalSessionEndsWhenItsInputEnds) {
   console.Type("x");
   console.input_ended = true;
   // "x" answers the prompt; the next prompt finds nothing more will come.
-  GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0);
-  EXPECT_EQ(kit.input.input_text, "x");
+  EXPECT_EQ(GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0).text, "x");
   double before = clock.Monotonic();
   EXPECT_EQ(EndOf([] { GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0); }), 0);
   EXPECT_LT(clock.Monotonic() - before, 0.1) << "not the keyboard time limit";
@@ -209,8 +210,7 @@ TEST_F(NoticeTest, DelFromTheLocalKeyboardErasesLikeBackspace) {
   console.Type(
       "ab\x7f"
       "c\r");
-  GetInput(10, 240, 10, 0, 0, "", 11, 0, 0, 0, 1);
-  EXPECT_EQ(kit.input.input_text, "ac");
+  EXPECT_EQ(GetInput(10, 240, 10, 0, 0, "", 11, 0, 0, 0, 1).text, "ac");
 }
 
 }  // namespace

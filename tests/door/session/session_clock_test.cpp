@@ -9,6 +9,11 @@
 #include "door/display/display_text.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/exit_door.h"
+#include "door/session/get_input.h"
+#include "door/session/serial/serial.h"
+#include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -34,14 +39,14 @@ class AccountingTest : public DoorTest, public ::testing::WithParamInterface<Acc
 
 TEST_P(AccountingTest, MinutesLeftAndUsed) {
   const AccountingCase& c = GetParam();
-  session.minutes_at_start = c.at_start;
-  session.sysop_time_adjust = c.adjust;
-  session.logon_minute = c.logon_minute;
-  session.door_start_minute = c.door_start_minute;
+  g_session.minutes_at_start = c.at_start;
+  g_session.sysop_time_adjust = c.adjust;
+  g_session.logon_minute = c.logon_minute;
+  g_session.door_start_minute = c.door_start_minute;
   clock.Set(c.hour, c.minute, 30);
   UpdateTimeAccounting();
-  EXPECT_EQ(session.minutes_left, c.left);
-  EXPECT_EQ(session.minutes_used, c.used);
+  EXPECT_EQ(g_session.minutes_left, c.left);
+  EXPECT_EQ(g_session.minutes_used, c.used);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,19 +92,19 @@ class SessionTimeTest : public DoorTest {
     ResetLocalScreen();
     line.sent.clear();
     RemoteSession();
-    session.drop_kind = kDropChainTxt;
-    session.minutes_left = 60;
+    g_session.drop_kind = kDropChainTxt;
+    g_session.minutes_left = 60;
     clock.Set(20, 0, 0);
-    kit.input.last_activity = SecondsOfDay();
+    g_input.last_activity = SecondsOfDay();
   }
 
   // Calls CheckSessionTime every `interval` seconds until the caller has been idle for
   // `idle_seconds`; returns how often the port was opened again.
   int RefreshesWhileIdle(double interval, int idle_seconds) {
     int opens_before = line.opens;
-    int32_t start = kit.input.last_activity;
+    int32_t start = g_input.last_activity;
     while (SecondsOfDay() - start < idle_seconds) {
-      CheckSessionTime(kit.input.last_activity);
+      CheckSessionTime(g_input.last_activity);
       clock.Advance(interval);
     }
     return line.opens - opens_before;
@@ -108,7 +113,7 @@ class SessionTimeTest : public DoorTest {
   // Runs one check; returns the exit code when the session ended inside, else -1.
   int Check() {
     try {
-      CheckSessionTime(kit.input.last_activity);
+      CheckSessionTime(g_input.last_activity);
     } catch (const ProgramEnd& end) {
       return end.exit_code;
     }
@@ -131,11 +136,11 @@ TEST_F(SessionTimeTest, IdleLimitIsExclusive) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     Fresh();
-    kit.input.idle_limit = c.limit;
+    g_input.idle_limit = c.limit;
 
     clock.Advance(c.effective);
     EXPECT_EQ(Check(), -1);
-    EXPECT_EQ(kit.input.idle_limit, c.effective);
+    EXPECT_EQ(g_input.idle_limit, c.effective);
     EXPECT_EQ(line.sent.find("Keyboard timeout"), std::string::npos);
 
     clock.Advance(1);
@@ -154,7 +159,7 @@ TEST_F(SessionTimeTest, IdleLimitIsExclusive) {
 
 TEST_F(SessionTimeTest, IdleCountsAcrossMidnight) {
   clock.Set(23, 59, 50);
-  kit.input.last_activity = SecondsOfDay();
+  g_input.last_activity = SecondsOfDay();
   clock.Set(0, 3, 50);  // 240 seconds later
   EXPECT_EQ(Check(), -1);
   clock.Advance(1);
@@ -163,18 +168,18 @@ TEST_F(SessionTimeTest, IdleCountsAcrossMidnight) {
 }
 
 TEST_F(SessionTimeTest, UnsetLastActivityStartsNow) {
-  kit.input.last_activity = 0;
+  g_input.last_activity = 0;
   clock.Advance(200);
   EXPECT_EQ(Check(), -1);
-  EXPECT_EQ(kit.input.last_activity, SecondsOfDay());
+  EXPECT_EQ(g_input.last_activity, SecondsOfDay());
 }
 
 TEST_F(SessionTimeTest, OneMinuteLeftEndsTheSession) {
-  session.minutes_left = 2;
+  g_session.minutes_left = 2;
   EXPECT_EQ(Check(), -1);
   EXPECT_EQ(line.sent, "");
 
-  session.minutes_left = 1;
+  g_session.minutes_left = 1;
   EXPECT_EQ(Check(), 0);
   EXPECT_NE(line.sent.find("\x1b[1;31;40mSorry, but your time has expired!\x1b[0m\x07"),
             std::string::npos)
@@ -183,19 +188,19 @@ TEST_F(SessionTimeTest, OneMinuteLeftEndsTheSession) {
 }
 
 TEST_F(SessionTimeTest, AccountingThatLeavesOneMinuteEndsTheNextCheck) {
-  session.door_start_minute = 20 * 60;
-  session.minutes_at_start = 60;
+  g_session.door_start_minute = 20 * 60;
+  g_session.minutes_at_start = 60;
   clock.Set(20, 59, 0);
-  kit.input.last_activity = SecondsOfDay();
+  g_input.last_activity = SecondsOfDay();
   UpdateTimeAccounting();
-  ASSERT_EQ(session.minutes_left, 1);
+  ASSERT_EQ(g_session.minutes_left, 1);
   EXPECT_EQ(Check(), 0);
   EXPECT_NE(line.sent.find("Sorry, but your time has expired!"), std::string::npos);
 }
 
 TEST_F(SessionTimeTest, PutsTheLocalCursorBackOnTheOutputPosition) {
-  output.screen_row = 9;
-  output.screen_col = 33;
+  g_output.screen_row = 9;
+  g_output.screen_col = 33;
   LocalGotoXY(1, 1);
   EXPECT_EQ(Check(), -1);
   EXPECT_EQ(LocalCursorRow(), 9);
@@ -215,15 +220,15 @@ TEST_F(SessionTimeTest, RefreshWindowsReopenThePortWhileTheCallerIsIdle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.interval);
     clock.Set(20, 0, 0);
-    kit.input.last_activity = SecondsOfDay();
+    g_input.last_activity = SecondsOfDay();
     EXPECT_EQ(RefreshesWhileIdle(c.interval, 60), c.first_minute);
     EXPECT_EQ(RefreshesWhileIdle(c.interval, 120), c.second_minute);
     EXPECT_TRUE(line.IsOpen());
     EXPECT_EQ(line.opens - 1, line.closes);
   }
   EXPECT_EQ(line.sent, "");  // the caller sees nothing of it
-  EXPECT_TRUE(kit.line.carrier_armed);
-  EXPECT_EQ(session.local_mode, 0);
+  EXPECT_TRUE(g_line.carrier_armed);
+  EXPECT_EQ(g_session.local_mode, 0);
 }
 
 TEST_F(SessionTimeTest, IdleOf52SecondsReopensThePort) {
@@ -240,7 +245,7 @@ TEST_F(SessionTimeTest, IdleOf52SecondsReopensThePort) {
 TEST_F(SessionTimeTest, NoRefreshOutsideTheWindows) {
   for (int idle : {49, 56, 109, 116, 200}) {
     clock.Set(20, 0, 0);
-    kit.input.last_activity = SecondsOfDay();
+    g_input.last_activity = SecondsOfDay();
     clock.Advance(idle);
     EXPECT_EQ(Check(), -1);
   }
@@ -251,22 +256,22 @@ TEST_F(SessionTimeTest, NoRefreshOutsideTheWindows) {
 TEST_F(SessionTimeTest, LocalSessionNeverRefreshes) {
   ResetState();
   LocalSession();
-  session.minutes_left = 999;
+  g_session.minutes_left = 999;
   clock.Set(20, 0, 0);
-  kit.input.last_activity = SecondsOfDay();
+  g_input.last_activity = SecondsOfDay();
   EXPECT_EQ(RefreshesWhileIdle(0.5, 120), 0);
   EXPECT_EQ(line.closes, 0);
 }
 
 TEST_F(SessionTimeTest, FdModeOnlyChecksTheCarrier) {
-  kit.line.fossil_mode = 1;
+  g_line.fossil_mode = 1;
   EXPECT_EQ(RefreshesWhileIdle(1, 120), 0);
   EXPECT_EQ(line.closes, 0);
   EXPECT_TRUE(line.IsOpen());
 
   // A carrier gone in a window ends the session silently.
   clock.Set(20, 0, 0);
-  kit.input.last_activity = SecondsOfDay();
+  g_input.last_activity = SecondsOfDay();
   clock.Advance(49);
   line.carrier = false;
   EXPECT_EQ(Check(), -1);  // outside the window nothing looks at the line
@@ -290,9 +295,9 @@ class CarrierLostTest : public DoorTest {
  protected:
   CarrierLostTest() {
     RemoteSession();
-    kit.start.board_name = "The Tape Vault";
-    session.drop_kind = kDropDoorSys;
-    session.drop_file_path = "DOOR.SYS";
+    g_start.board_name = "The Tape Vault";
+    g_session.drop_kind = kDropDoorSys;
+    g_session.drop_file_path = "DOOR.SYS";
     files.files["DOOR.SYS"] = "OLD\r\n";
   }
 
@@ -310,7 +315,7 @@ class CarrierLostTest : public DoorTest {
 TEST_F(CarrierLostTest, ShowsTheLossLocallyAndLeavesSilently) {
   DisplayText("OLD TEXT", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
   line.carrier = false;
-  kit.exit.exit_code = 0;
+  g_exit.exit_code = 0;
   EXPECT_EQ(Lose(), 0);
 
   std::string row = LocalRowText(10);
@@ -323,18 +328,18 @@ TEST_F(CarrierLostTest, ShowsTheLossLocallyAndLeavesSilently) {
   EXPECT_EQ(line.sent.find("Thank you"), std::string::npos);
   // The drop file is still written back.
   EXPECT_NE(files.files["DOOR.SYS"].find("\r\nJOHN DOE\r\n"), std::string::npos);
-  EXPECT_FALSE(kit.line.carrier_armed);
+  EXPECT_FALSE(g_line.carrier_armed);
   EXPECT_FALSE(line.IsOpen());
 }
 
 TEST_F(CarrierLostTest, KeepsTheExitCodeSetBefore) {
-  kit.exit.exit_code = 255;
+  g_exit.exit_code = 255;
   line.carrier = false;
   EXPECT_EQ(Lose(), 255);
 }
 
 TEST_F(CarrierLostTest, NothingShownWhileTheLocalDisplayIsOff) {
-  session.screen_display = 0;
+  g_session.screen_display = 0;
   line.carrier = false;
   Lose();
   EXPECT_EQ(LocalRowText(10).find("Carrier lost"), std::string::npos);

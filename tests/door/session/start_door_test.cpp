@@ -5,12 +5,16 @@
 #include <map>
 #include <vector>
 
+#include "door/app/app_state.h"
 #include "door/app/door_settings.h"
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/helpers.h"
 #include "door/display/sys/text_lines.h"
+#include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
+#include "door/session/get_input.h"
+#include "door/session/serial/serial.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -52,11 +56,11 @@ std::string Config(const std::string& drop, const std::vector<std::string>& extr
 class StartDoorTest : public DoorTest {
  protected:
   StartDoorTest() { clock.Set(12, 30, 0); }
-  void Start(const std::string& command_line) {
-    kit.start.command_line = command_line;
-    kit.input.idle_limit = 240;
-    kit.start.door_title = "Spool Bay 4.3-CMS";
-    StartDoor();
+  Configuration Start(const std::string& command_line) {
+    g_start.command_line = command_line;
+    g_input.idle_limit = 240;
+    g_start.door_title = "Spool Bay 4.3-CMS";
+    return StartDoor();
   }
 };
 
@@ -66,17 +70,16 @@ TEST_F(StartDoorTest, CommandLineSwitchesAreWholeWords) {
     std::map<std::string, std::string> env;
     bool local;
     int fossil;
-    int irq;
   } cases[] = {
-      {"/LOCAL", {}, true, 0, 0},
-      {"local", {}, true, 0, 0},
-      {"/usr/local/splbay/door.cfg", {}, false, 0, 0},  // a path holding LOCAL is not a switch
-      {"/srv/fdoors/door.cfg", {}, false, 0, 0},        // nor one holding FD
-      {"door.cfg FD", {}, false, 1, 0},
-      {"door.cfg /5", {}, false, 0, 5},
-      {"door.cfg /10", {}, false, 0, 10},
-      {"door.cfg *5", {}, false, 0, 5},
-      {"door.cfg *%IRQ%", {{"IRQ", "7"}}, false, 0, 7},
+      {"/LOCAL", {}, true, 0},
+      {"local", {}, true, 0},
+      {"/usr/local/splbay/door.cfg", {}, false, 0},  // a path holding LOCAL is not a switch
+      {"/srv/fdoors/door.cfg", {}, false, 0},        // nor one holding FD
+      {"door.cfg FD", {}, false, 1},
+      {"door.cfg /5", {}, false, 0},
+      {"door.cfg /10", {}, false, 0},
+      {"door.cfg *5", {}, false, 0},
+      {"door.cfg *%IRQ%", {{"IRQ", "7"}}, false, 0},
   };
   for (const auto& c : cases) {
     ResetState();
@@ -91,27 +94,26 @@ TEST_F(StartDoorTest, CommandLineSwitchesAreWholeWords) {
     std::string cl = c.command_line;
     if (cl.rfind("/usr", 0) == 0 || cl.rfind("/srv", 0) == 0) cl = cl.substr(1);
     Start(cl);
-    EXPECT_EQ(kit.start.local_start, c.local) << c.command_line;
-    EXPECT_EQ(kit.line.fossil_mode, c.fossil) << c.command_line;
-    EXPECT_EQ(kit.line.uart_irq, c.irq) << c.command_line;
-    EXPECT_EQ(session.local_mode, c.local ? 1 : 0) << c.command_line;
+    EXPECT_EQ(g_start.local_start, c.local) << c.command_line;
+    EXPECT_EQ(g_line.fossil_mode, c.fossil) << c.command_line;
+    EXPECT_EQ(g_session.local_mode, c.local ? 1 : 0) << c.command_line;
   }
 }
 
 TEST_F(StartDoorTest, LocalSessionDefaults) {
   clock.SetDate(1993, 12, 10);
-  Start("/LOCAL");
-  EXPECT_EQ(session.caller_name, "SysOp");
-  EXPECT_EQ(session.first_name, "SysOp");
-  EXPECT_EQ(session.minutes_at_start, 999);
-  EXPECT_EQ(kit.start.board_name, "Local");
-  EXPECT_EQ(session.last_call_date, "121093");
-  EXPECT_EQ(session.logon_time, "12:30");
-  EXPECT_EQ(session.logon_minute, 750);
-  EXPECT_EQ(session.baud_text, "LOCAL");
-  EXPECT_EQ(session.drop_kind, 0);
+  const Configuration config = Start("/LOCAL");
+  EXPECT_EQ(g_session.caller_name, "SysOp");
+  EXPECT_EQ(g_session.first_name, "SysOp");
+  EXPECT_EQ(g_session.minutes_at_start, 999);
+  EXPECT_EQ(g_start.board_name, "Local");
+  EXPECT_EQ(g_session.last_call_date, "121093");
+  EXPECT_EQ(g_session.logon_time, "12:30");
+  EXPECT_EQ(g_session.logon_minute, 750);
+  EXPECT_EQ(g_session.baud_text, "LOCAL");
+  EXPECT_EQ(g_session.drop_kind, 0);
   EXPECT_EQ(line.opens, 0);
-  EXPECT_FALSE(kit.start.config_file);
+  EXPECT_TRUE(config.lines.empty());
 }
 
 // CONFIG LOCAL: a local session on the board's own configuration. The drop file is not there
@@ -127,21 +129,21 @@ TEST_F(StartDoorTest, ConfigLocalReadsTheDoorLinesButNoDropFile) {
     files.files.clear();
     files.files["door.cfg"] = Config(c.drop, c.extra);
     Start("door.cfg LOCAL");
-    EXPECT_EQ(session.local_mode, 1) << c.drop;
-    EXPECT_EQ(session.drop_kind, 0) << c.drop;
-    EXPECT_EQ(session.caller_name, "SysOp") << c.drop;
-    EXPECT_EQ(session.com_port, 1) << c.drop;
-    EXPECT_EQ(session.node, 1) << c.drop;
-    EXPECT_EQ(kit.start.board_name, "Local") << c.drop;
+    EXPECT_EQ(g_session.local_mode, 1) << c.drop;
+    EXPECT_EQ(g_session.drop_kind, 0) << c.drop;
+    EXPECT_EQ(g_session.caller_name, "SysOp") << c.drop;
+    EXPECT_EQ(g_session.com_port, 1) << c.drop;
+    EXPECT_EQ(g_session.node, 1) << c.drop;
+    EXPECT_EQ(g_start.board_name, "Local") << c.drop;
     EXPECT_EQ(line.opens, 0) << c.drop;
     ReadDoorSettings();
-    EXPECT_EQ(app.settings.restore_mode, "F") << c.drop;
-    EXPECT_EQ(app.settings.restore_dir, "C:\\RESTORE\\") << c.drop;
-    EXPECT_EQ(app.settings.highest_volume, 10) << c.drop;
-    EXPECT_EQ(app.settings.locked_volumes, "9") << c.drop;
-    EXPECT_EQ(app.settings.batch_lines[0], "@ECHO OFF") << c.drop;
-    EXPECT_EQ(app.settings.batch_lines[5], "L18") << c.drop;
-    EXPECT_FALSE(kit.start.config_file) << c.drop;
+    EXPECT_EQ(g_app.settings.restore_mode, "F") << c.drop;
+    EXPECT_EQ(g_app.settings.restore_dir, "C:\\RESTORE\\") << c.drop;
+    EXPECT_EQ(g_app.settings.highest_volume, 10) << c.drop;
+    EXPECT_EQ(g_app.settings.locked_volumes, "9") << c.drop;
+    EXPECT_EQ(g_app.settings.batch_lines[0], "@ECHO OFF") << c.drop;
+    EXPECT_EQ(g_app.settings.batch_lines[5], "L18") << c.drop;
+    EXPECT_FALSE(g_start.config_file) << c.drop;
   }
 }
 
@@ -158,20 +160,20 @@ TEST_F(StartDoorTest, ConfigLocalWithAMissingConfigurationNamesTheFile) {
 TEST_F(StartDoorTest, RemoteDoorSysSessionOpensThePortAndLeavesTheConfigOpen) {
   files.files["DOOR.SYS"] = DoorSys();
   files.files["door.cfg"] = Config("DOOR.SYS");
-  Start("door.cfg");
-  EXPECT_EQ(session.drop_kind, 3);
-  EXPECT_EQ(kit.start.board_name, "Sample BBS");
-  EXPECT_EQ(session.sysop_name, "Jane Sysop");
-  EXPECT_EQ(session.first_name, "JOHN");
-  EXPECT_EQ(session.minutes_left, 60);
+  const Configuration config = Start("door.cfg");
+  EXPECT_EQ(g_session.drop_kind, 3);
+  EXPECT_EQ(g_start.board_name, "Sample BBS");
+  EXPECT_EQ(g_session.sysop_name, "Jane Sysop");
+  EXPECT_EQ(g_session.first_name, "JOHN");
+  EXPECT_EQ(g_session.minutes_left, 60);
   EXPECT_EQ(line.opens, 1);
   EXPECT_EQ(line.last_settings.port, 1);
   EXPECT_FALSE(line.last_settings.fd_mode);
-  EXPECT_TRUE(kit.line.carrier_armed);
-  ReadDoorSettings();
-  EXPECT_EQ(app.settings.restore_mode, "F");
-  EXPECT_EQ(app.settings.batch_lines[0], "@ECHO OFF");
-  EXPECT_EQ(app.settings.batch_lines[5], "L18");
+  EXPECT_TRUE(g_line.carrier_armed);
+  g_app.settings = ReadDoorSettings(config);
+  EXPECT_EQ(g_app.settings.restore_mode, "F");
+  EXPECT_EQ(g_app.settings.batch_lines[0], "@ECHO OFF");
+  EXPECT_EQ(g_app.settings.batch_lines[5], "L18");
 }
 
 TEST_F(StartDoorTest, DropFilePathTokensAndCase) {
@@ -180,15 +182,15 @@ TEST_F(StartDoorTest, DropFilePathTokensAndCase) {
   files.files["c/pcb/3/door.sys"] = DoorSys();
   files.files["door.cfg"] = Config("C:\\pcb\\%pcbnode%\\door.sys");
   Start("door.cfg");
-  EXPECT_EQ(session.drop_file_path, "C:\\pcb\\3\\door.sys");
-  EXPECT_EQ(session.drop_kind, 3);
+  EXPECT_EQ(g_session.drop_file_path, "C:\\pcb\\3\\door.sys");
+  EXPECT_EQ(g_session.drop_kind, 3);
 }
 
 TEST_F(StartDoorTest, DoorSysOnComZeroIsALocalSession) {
   files.files["DOOR.SYS"] = DoorSys("COM0:");
   files.files["door.cfg"] = Config("DOOR.SYS");
   Start("door.cfg");
-  EXPECT_EQ(session.local_mode, 1);
+  EXPECT_EQ(g_session.local_mode, 1);
   EXPECT_EQ(line.opens, 0);
 }
 
@@ -235,9 +237,9 @@ TEST_F(StartDoorTest, GtuserReadsPortAndNodeFromTheConfiguration) {
   } catch (const ProgramEnd&) {
   } catch (const DoorError&) {
   }
-  EXPECT_EQ(session.com_port_text, "COM2");
-  EXPECT_EQ(session.com_port, 1);  // "COM2" is no number: 0, then 1
-  EXPECT_EQ(session.node, 1);
+  EXPECT_EQ(g_session.com_port_text, "COM2");
+  EXPECT_EQ(g_session.com_port, 1);  // "COM2" is no number: 0, then 1
+  EXPECT_EQ(g_session.node, 1);
 }
 
 TEST_F(StartDoorTest, OldDosEndsAtOnce) {
@@ -270,48 +272,48 @@ TEST_F(StartDoorTest, DirectModeWithoutADeviceIsARunTimeError) {
 
 TEST_F(StartDoorTest, AnsiProbe) {
   RemoteSession();
-  session.ansi = 0;
+  g_session.ansi = 0;
   line.on_send = [this](std::string_view sent) {
     if (sent == "\x1b[6n") line.Type("\x1b[24;80R");
   };
   DetectAnsi();
-  EXPECT_EQ(session.ansi, -1);
+  EXPECT_EQ(g_session.ansi, -1);
   EXPECT_EQ(line.sent, " \x1b[6n");
   EXPECT_EQ(line.Pending(), 0u);
 
-  session.ansi = 0;
+  g_session.ansi = 0;
   line.on_send = nullptr;
   DetectAnsi();
-  EXPECT_EQ(session.ansi, 0);
+  EXPECT_EQ(g_session.ansi, 0);
 }
 
 TEST_F(StartDoorTest, LocalConfigLines) {
   std::vector<std::string> lines = {"", "",    "", "",    "",   " v ", "y", "y", "",
                                     "", "2 5", "", " A ", "B ", "C",   "D", "E", "F"};
   files.files["SPLBAY.CFG"] = JoinDosLines(lines.data(), lines.size());
-  ReadLocalConfig();
-  EXPECT_EQ(app.settings.restore_mode, "V");
-  EXPECT_EQ(app.settings.redirect_to_port, "N");
-  EXPECT_EQ(app.settings.user_bytes, "y");
-  EXPECT_EQ(app.settings.restore_dir, "");
-  EXPECT_EQ(app.settings.restore_drive, "");
-  EXPECT_FLOAT_EQ(app.settings.highest_volume, 25);
-  EXPECT_EQ(app.settings.batch_lines[0], " A ");
-  EXPECT_EQ(app.settings.batch_lines[1], "B ");
+  g_app.settings = ReadLocalConfig();
+  EXPECT_EQ(g_app.settings.restore_mode, "V");
+  EXPECT_EQ(g_app.settings.redirect_to_port, "N");
+  EXPECT_EQ(g_app.settings.user_bytes, "y");
+  EXPECT_EQ(g_app.settings.restore_dir, "");
+  EXPECT_EQ(g_app.settings.restore_drive, "");
+  EXPECT_FLOAT_EQ(g_app.settings.highest_volume, 25);
+  EXPECT_EQ(g_app.settings.batch_lines[0], " A ");
+  EXPECT_EQ(g_app.settings.batch_lines[1], "B ");
 
   files.files["SPLBAY.CFG"] = JoinDosLines(lines.data(), 17);
   EXPECT_THROW(ReadLocalConfig(), DoorError);
 }
 
 TEST_F(StartDoorTest, MissingLocalConfigShowsTheNoticeAndEnds) {
-  session.local_mode = 1;
-  session.screen_display = -1;
-  kit.start.local_start = true;
+  g_session.local_mode = 1;
+  g_session.screen_display = -1;
+  g_start.local_start = true;
   console.Type("\r");
   EXPECT_THROW(ReadLocalConfig(), ProgramEnd);
   EXPECT_NE(LocalRowText(13).find("SPLBAY.CFG Does not Exists, /LOCAL Option Needs this CFG"),
             std::string::npos);
-  EXPECT_EQ(kit.exit.exit_code, 0);
+  EXPECT_EQ(g_exit.exit_code, 0);
 }
 
 }  // namespace

@@ -11,7 +11,11 @@
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
 #include "door/display/sys/door_error.h"
+#include "door/dropfiles/session_record.h"
+#include "door/session/exit_door.h"
+#include "door/session/get_input.h"
 #include "door/session/session_clock.h"
+#include "door/session/start_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -26,13 +30,13 @@ class SysopKeysTest : public testing::DoorTest {
  protected:
   SysopKeysTest() {
     RemoteSession();
-    session.drop_kind = kDropChainTxt;  // nothing to write back at the end
-    kit.start.board_name = "The Tape Vault";
+    g_session.drop_kind = kDropChainTxt;  // nothing to write back at the end
+    g_start.board_name = "The Tape Vault";
     clock.Set(20, 10);
-    session.door_start_minute = 20 * 60;
-    session.logon_minute = 20 * 60;
-    session.minutes_at_start = 60;
-    session.security_level = 20;
+    g_session.door_start_minute = 20 * 60;
+    g_session.logon_minute = 20 * 60;
+    g_session.minutes_at_start = 60;
+    g_session.security_level = 20;
     DrawStatusLine();
     clock.on_advance = [this](double elapsed) {
       elapsed_ = elapsed;
@@ -56,26 +60,26 @@ class SysopKeysTest : public testing::DoorTest {
 };
 
 TEST_F(SysopKeysTest, ArrowsGiveAndTakeTimeAndLevel) {
-  ASSERT_EQ(session.minutes_left, 50);
+  ASSERT_EQ(g_session.minutes_left, 50);
   HandleSysopKey(kUp);
-  EXPECT_EQ(session.minutes_left, 55);
+  EXPECT_EQ(g_session.minutes_left, 55);
   HandleSysopKey(kUp);
   HandleSysopKey(kDown);
-  EXPECT_EQ(session.sysop_time_adjust, -5);
-  EXPECT_EQ(session.minutes_left, 55);
+  EXPECT_EQ(g_session.sysop_time_adjust, -5);
+  EXPECT_EQ(g_session.minutes_left, 55);
   EXPECT_EQ(At(25, 71, 3), " 55");
 
   HandleSysopKey(kLeft);
-  EXPECT_EQ(session.security_level, 19);
+  EXPECT_EQ(g_session.security_level, 19);
   EXPECT_EQ(At(25, 15, 9), "Sec(0)=19");
   HandleSysopKey(kRight);
   HandleSysopKey(kRight);
-  EXPECT_EQ(session.security_level, 21);
+  EXPECT_EQ(g_session.security_level, 21);
   EXPECT_EQ(At(25, 15, 9), "Sec(0)=21");
 
   // Taking more than is left shows 0, never less.
   for (int i = 0; i < 12; ++i) HandleSysopKey(kDown);
-  EXPECT_EQ(session.minutes_left, 0);
+  EXPECT_EQ(g_session.minutes_left, 0);
   EXPECT_EQ(line.sent, "");
 }
 
@@ -88,31 +92,31 @@ TEST_F(SysopKeysTest, SysopFlagKeysOnlyInPcboardSessions) {
                         {kAltN, " "}, {kAltN, "N"}, {kAltX, "X"}};
   for (int16_t kind : {kDropPcboardSys, kDropUsersSys}) {
     SCOPED_TRACE(kind);
-    session.drop_kind = kind;
-    session.sysop_flag = " ";
+    g_session.drop_kind = kind;
+    g_session.sysop_flag = " ";
     for (const Step& s : steps) {
       HandleSysopKey(s.key);
-      EXPECT_EQ(session.sysop_flag, s.flag);
+      EXPECT_EQ(g_session.sysop_flag, s.flag);
       EXPECT_EQ(At(24, 74, 1), s.flag);  // redrawn at once
       EXPECT_EQ(LocalCell(24, 74) >> 8, 0xF0);
     }
   }
   for (int16_t kind : {kDropNone, kDropDoorSys, kDropChainTxt, kDropTribbsSys}) {
-    session.drop_kind = kind;
-    session.sysop_flag = "";
+    g_session.drop_kind = kind;
+    g_session.sysop_flag = "";
     HandleSysopKey(kAltX);
     HandleSysopKey(kAltN);
-    EXPECT_EQ(session.sysop_flag, "") << kind;
+    EXPECT_EQ(g_session.sysop_flag, "") << kind;
   }
 }
 
 TEST_F(SysopKeysTest, SysopFlagWithTheDisplayOffIsNotDrawn) {
-  session.drop_kind = kDropPcboardSys;
-  session.sysop_flag = " ";
-  session.screen_display = 0;
+  g_session.drop_kind = kDropPcboardSys;
+  g_session.sysop_flag = " ";
+  g_session.screen_display = 0;
   ResetLocalScreen();
   HandleSysopKey(kAltN);
-  EXPECT_EQ(session.sysop_flag, "N");
+  EXPECT_EQ(g_session.sysop_flag, "N");
   EXPECT_EQ(LocalRowText(24), std::string(80, ' '));
 }
 
@@ -126,10 +130,10 @@ TEST_F(SysopKeysTest, FlagKeysToggleAndShowTheKeyHelp) {
                         {kF3, 0, -1, -1, "NYY"}, {kF4, 0, 0, -1, "NNY"},  {kF7, 0, 0, 0, "NNN"}};
   for (const Step& s : steps) {
     HandleSysopKey(s.key);
-    EXPECT_EQ(session.printer, s.printer);
-    EXPECT_EQ(session.page_bell, s.page_bell);
-    EXPECT_EQ(session.caller_alarm, s.caller_alarm);
-    EXPECT_TRUE(kit.input.key_help_shown);
+    EXPECT_EQ(g_session.printer, s.printer);
+    EXPECT_EQ(g_session.page_bell, s.page_bell);
+    EXPECT_EQ(g_session.caller_alarm, s.caller_alarm);
+    EXPECT_TRUE(g_input.key_help_shown);
     std::string marks = At(25, 12, 1) + At(25, 24, 1) + At(25, 47, 1);
     EXPECT_EQ(marks, s.marks);
     EXPECT_EQ(At(25, 3, 8), "F3=Print");
@@ -147,23 +151,20 @@ TEST_F(SysopKeysTest, HomeTogglesBetweenStatusLineAndKeyHelp) {
 }
 
 TEST_F(SysopKeysTest, UnknownKeysAndEscOutsideAChatDoNothing) {
-  kit.input.input_text = "ABC";
-  for (int key : {kEsc, int{'A'}, 13, 0, 15104 /* F1 */, 17920 /* End */}) HandleSysopKey(key);
-  EXPECT_EQ(kit.input.input_text, "ABC");
-  EXPECT_EQ(session.sysop_time_adjust, 0);
+  for (int key : {kEsc, int{'A'}, 13, 0, 15104 /* F1 */, 17920 /* End */})
+    EXPECT_EQ(HandleSysopKey(key), SysopKeyEffect::kNone) << key;
+  EXPECT_EQ(g_session.sysop_time_adjust, 0);
   EXPECT_EQ(line.sent, "");
   EXPECT_EQ(processes.shells_run, 0);
 }
 
 TEST_F(SysopKeysTest, EscDuringAChatEndsTheCurrentInput) {
-  kit.input.chat_active = 1;
-  kit.input.input_text = "HELLO";
-  HandleSysopKey(kEsc);
-  EXPECT_EQ(kit.input.input_text, "\x1b");
+  g_input.chat_active = 1;
+  EXPECT_EQ(HandleSysopKey(kEsc), SysopKeyEffect::kEndsChat);
 }
 
 TEST_F(SysopKeysTest, F10WhileAChatRunsDoesNothing) {
-  kit.input.chat_active = 1;
+  g_input.chat_active = 1;
   SavedScreen before;
   SaveTextScreen(before, 0, 1);
   HandleSysopKey(kF10);
@@ -171,11 +172,11 @@ TEST_F(SysopKeysTest, F10WhileAChatRunsDoesNothing) {
   SaveTextScreen(after, 0, 1);
   EXPECT_EQ(before, after);
   EXPECT_EQ(line.sent, "");
-  EXPECT_EQ(kit.input.chat_active, 1);
+  EXPECT_EQ(g_input.chat_active, 1);
 }
 
 TEST_F(SysopKeysTest, F8SendsTheCallerBackWithTheGoodbyeTexts) {
-  kit.exit.exit_code = 0;
+  g_exit.exit_code = 0;
   try {
     HandleSysopKey(kF8);
     FAIL() << "F8 returned";
@@ -192,7 +193,7 @@ TEST_F(SysopKeysTest, F8SendsTheCallerBackWithTheGoodbyeTexts) {
 TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
   DisplayText("BEFORE", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
   HandleSysopKey(kF9);
-  EXPECT_EQ(session.screen_display, 0);
+  EXPECT_EQ(g_session.screen_display, 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(LocalRowText(row), std::string(80, ' ')) << row;
 
   console.output.clear();
@@ -203,10 +204,10 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
   EXPECT_NE(line.sent.find("HIDDEN"), std::string::npos);  // the caller still gets everything
 
   HandleSysopKey(kF9);
-  EXPECT_EQ(session.screen_display, -1);
+  EXPECT_EQ(g_session.screen_display, -1);
   EXPECT_EQ(At(24, 1, 10), "1 (19200) ");
   EXPECT_EQ(At(25, 60, 9), "HOME=Help");
-  EXPECT_EQ(LocalCursorRow(), output.screen_row);
+  EXPECT_EQ(LocalCursorRow(), g_output.screen_row);
   DisplayText("SHOWN", 7, 0, 0, 0, 7, 1, 0, 0, 0, 0);
   EXPECT_NE(console.output.find("SHOWN"), std::string::npos);
   EXPECT_EQ(At(7, 1, 5), "SHOWN");
@@ -216,9 +217,8 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
 
 TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
   DisplayText("VOLUME 12", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
-  output.screen_row = 7;
-  output.screen_col = 20;
-  kit.input.input_text = "PARTIAL";
+  g_output.screen_row = 7;
+  g_output.screen_col = 20;
   std::string sent_before_shell;
   processes.during_shell = [&] {
     sent_before_shell = line.sent;
@@ -235,30 +235,28 @@ TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
   EXPECT_GT(back, sent_before_shell.size());
   EXPECT_NE(line.sent.find("ENTER", back), std::string::npos);  // the pause
 
-  // The screen, the position and the answer typed so far are back.
+  // The screen and the position are back (GetInputTest keeps the answer typed so far).
   EXPECT_EQ(At(5, 10, 9), "VOLUME 12");
   EXPECT_EQ(LocalCell(5, 10) >> 8, 0x1E);
-  EXPECT_EQ(output.screen_row, 7);
-  EXPECT_EQ(output.screen_col, 20);
+  EXPECT_EQ(g_output.screen_row, 7);
+  EXPECT_EQ(g_output.screen_col, 20);
   EXPECT_EQ(LocalCursorRow(), 7);
   EXPECT_EQ(LocalCursorCol(), 20);
-  EXPECT_EQ(kit.input.input_text, "PARTIAL");
   // The caller's clock ran on through the shell.
-  EXPECT_EQ(session.minutes_left, 40);
+  EXPECT_EQ(g_session.minutes_left, 40);
   EXPECT_EQ(At(25, 60, 9), "HOME=Help");
 }
 
 // ---- chat -----------------------------------------------------------------------------------
 
 TEST_F(SysopKeysTest, ChatGivesItsMinutesBack) {
-  kit.input.idle_limit = 900;  // nobody types for the whole chat
+  g_input.idle_limit = 900;  // nobody types for the whole chat
   DisplayText("MAIN MENU", 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
-  output.screen_row = 23;
-  output.screen_col = 30;
-  kit.input.input_text = "V";
-  int16_t lowest_left = session.minutes_left;
+  g_output.screen_row = 23;
+  g_output.screen_col = 30;
+  int16_t lowest_left = g_session.minutes_left;
   line.on_send = [&](std::string_view) {
-    lowest_left = std::min(lowest_left, session.minutes_left);
+    lowest_left = std::min(lowest_left, g_session.minutes_left);
   };
   TypeLocalAt(7 * 60, "\x1b");
   TypeLocalAt(7 * 60 + 2, "\r");
@@ -268,17 +266,16 @@ TEST_F(SysopKeysTest, ChatGivesItsMinutesBack) {
   EXPECT_NE(line.sent.find("Sysop CHAT active at 20:10"), std::string::npos);
   EXPECT_NE(line.sent.find("Sysop CHAT ended at 20:17"), std::string::npos);
   EXPECT_LE(lowest_left, 44);  // the chat's minutes were counted while it ran ...
-  EXPECT_EQ(session.sysop_time_adjust, -7);
-  EXPECT_EQ(session.minutes_left, 50);  // ... and came back at its end
-  EXPECT_EQ(kit.input.chat_active, 0);
-  EXPECT_EQ(kit.input.input_text, "V");
+  EXPECT_EQ(g_session.sysop_time_adjust, -7);
+  EXPECT_EQ(g_session.minutes_left, 50);  // ... and came back at its end
+  EXPECT_EQ(g_input.chat_active, 0);
   EXPECT_EQ(At(3, 1, 9), "MAIN MENU");
-  EXPECT_EQ(output.screen_row, 23);
-  EXPECT_EQ(output.screen_col, 30);
+  EXPECT_EQ(g_output.screen_row, 23);
+  EXPECT_EQ(g_output.screen_col, 30);
 }
 
 TEST_F(SysopKeysTest, ChatLinesFromBothSidesAreEchoedInGreen) {
-  kit.input.idle_limit = 900;
+  g_input.idle_limit = 900;
   TypeLocalAt(1, "HI");
   TypeLocalAt(2, "\r");
   TypeLocalAt(3, "\x1b");
@@ -289,36 +286,36 @@ TEST_F(SysopKeysTest, ChatLinesFromBothSidesAreEchoedInGreen) {
 
   EXPECT_NE(line.sent.find("\x1b[1;32;40mH"), std::string::npos);
   EXPECT_NE(line.sent.find("\x1b[1;32;40mY"), std::string::npos);
-  EXPECT_EQ(session.sysop_time_adjust, 0);
+  EXPECT_EQ(g_session.sysop_time_adjust, 0);
 }
 
 TEST_F(SysopKeysTest, ChatAcrossMidnight) {
-  kit.input.idle_limit = 900;
+  g_input.idle_limit = 900;
   clock.Set(23, 58);
-  session.door_start_minute = 23 * 60 + 50;
-  session.logon_minute = 23 * 60 + 50;
+  g_session.door_start_minute = 23 * 60 + 50;
+  g_session.logon_minute = 23 * 60 + 50;
   TypeLocalAt(5 * 60, "\x1b");
   TypeLocalAt(5 * 60 + 2, "\r");
   HandleSysopKey(kF10);
   EXPECT_NE(line.sent.find("Sysop CHAT ended at 00:03"), std::string::npos);
-  EXPECT_EQ(session.sysop_time_adjust, -5);
-  EXPECT_EQ(session.minutes_left, 60 - 8);
+  EXPECT_EQ(g_session.sysop_time_adjust, -5);
+  EXPECT_EQ(g_session.minutes_left, 60 - 8);
 }
 
 TEST_F(SysopKeysTest, F9DuringAChatLastsOnlyForTheChat) {
-  kit.input.idle_limit = 900;
+  g_input.idle_limit = 900;
   TypeLocalAt(1, "\x1b[20~");  // F9: the local copy off
   TypeLocalAt(3, "\x1b");
   TypeLocalAt(5, "\r");
   HandleSysopKey(kF10);
-  EXPECT_EQ(session.screen_display, -1);
+  EXPECT_EQ(g_session.screen_display, -1);
   EXPECT_EQ(At(25, 60, 9), "HOME=Help");
 }
 
 TEST_F(SysopKeysTest, ChatWithTheDisplayOffIsShownLocallyWhileItRuns) {
-  kit.input.idle_limit = 900;
+  g_input.idle_limit = 900;
   HandleSysopKey(kF9);
-  ASSERT_EQ(session.screen_display, 0);
+  ASSERT_EQ(g_session.screen_display, 0);
   console.output.clear();
   TypeLocalAt(2, "\x1b");
   TypeLocalAt(4, "\r");
@@ -330,7 +327,7 @@ TEST_F(SysopKeysTest, ChatWithTheDisplayOffIsShownLocallyWhileItRuns) {
   // Off again before the closing pause: the sysop sees neither it nor the replay.
   EXPECT_EQ(console.output.find("Continue"), std::string::npos);
   EXPECT_NE(line.sent.find("Continue"), std::string::npos);
-  EXPECT_EQ(session.screen_display, 0);
+  EXPECT_EQ(g_session.screen_display, 0);
   EXPECT_EQ(LocalRowText(1).find("Sysop CHAT"), std::string::npos);
 }
 

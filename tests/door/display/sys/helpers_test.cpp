@@ -6,6 +6,7 @@
 
 #include "door/display/sys/dos_path.h"
 #include "door/display/sys/text_lines.h"
+#include "door/session/exit_door.h"
 #include "door/state.h"
 #include "tests/support/fake_platform.h"
 
@@ -65,9 +66,9 @@ TEST_F(HelpersTest, DecimalNumbers) {
 TEST_F(HelpersTest, ExitCodeLastWinsLowEightBits) {
   SetExitCode(62);
   SetExitCode(255);
-  EXPECT_EQ(kit.exit.exit_code, 255);
+  EXPECT_EQ(g_exit.exit_code, 255);
   SetExitCode(300);
-  EXPECT_EQ(kit.exit.exit_code, 44);
+  EXPECT_EQ(g_exit.exit_code, 44);
 }
 
 TEST_F(HelpersTest, DelayUsesTheClock) {
@@ -142,9 +143,9 @@ TEST_F(HelpersTest, FileTests) {
   EXPECT_EQ(FileMissing("dir\\file.txt"), 0);
   EXPECT_EQ(FileMissing("DIR"), 0);  // directories count as present
   EXPECT_EQ(FileMissing("dir\\none.txt"), -1);
-  EXPECT_EQ(FileCanOpen(""), 0);
-  EXPECT_EQ(FileCanOpen("DIR/FILE.TXT"), -1);
-  EXPECT_EQ(FileCanOpen("dir/locked.txt"), 0);
+  EXPECT_FALSE(FileCanOpen(""));
+  EXPECT_TRUE(FileCanOpen("DIR/FILE.TXT"));
+  EXPECT_FALSE(FileCanOpen("dir/locked.txt"));
 }
 
 TEST_F(HelpersTest, DiskFreeBytesIs64BitAndMinusOneOnError) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/display/sys/posix_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
@@ -21,17 +22,7 @@ namespace fs = std::filesystem;
 
 class PosixFileFaultsTest : public ::testing::Test {
  protected:
-  PosixFileFaultsTest() {
-    char tmpl[] = "/tmp/splbay-faults-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    files_ = MakePosixFileSystem();
-  }
-  ~PosixFileFaultsTest() override {
-    for (const auto& e : fs::recursive_directory_iterator(dir_))
-      if (e.is_directory()) chmod(e.path().c_str(), 0700);
-    chmod(dir_.c_str(), 0700);
-    fs::remove_all(dir_);
-  }
+  PosixFileFaultsTest() { files_ = MakePosixFileSystem(); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   void Put(const std::string& name, const std::string& bytes) const {
     std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -52,7 +43,8 @@ class PosixFileFaultsTest : public ::testing::Test {
     return st.st_mode & 07777;
   }
 
-  std::string dir_;
+  test_support::ScratchFolder scratch_{"splbay-faults"};
+  std::string dir_ = scratch_.str();
   std::unique_ptr<FileSystem> files_;
 };
 

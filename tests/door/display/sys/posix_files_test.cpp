@@ -13,18 +13,14 @@
 #include <vector>
 
 #include "door/display/sys/posix_platform.h"
+#include "tests/support/scratch_folder.h"
 
 namespace splbay {
 namespace {
 
 class PosixFilesTest : public ::testing::Test {
  protected:
-  PosixFilesTest() {
-    char tmpl[] = "/tmp/splbay-files-XXXXXX";
-    dir_ = mkdtemp(tmpl);
-    fs_ = MakePosixFileSystem();
-  }
-  ~PosixFilesTest() override { std::filesystem::remove_all(dir_); }
+  PosixFilesTest() { fs_ = MakePosixFileSystem(); }
   std::string Path(const std::string& name) { return dir_ + "/" + name; }
   std::string Read(const std::string& name) {
     std::ifstream in(Path(name), std::ios::binary);
@@ -37,7 +33,8 @@ class PosixFilesTest : public ::testing::Test {
     return names;
   }
 
-  std::string dir_;
+  test_support::ScratchFolder scratch_{"splbay-files"};
+  std::string dir_ = scratch_.str();
   std::unique_ptr<FileSystem> fs_;
 };
 
