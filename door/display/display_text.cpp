@@ -5,6 +5,7 @@
 #include "door/display/local_screen.h"
 #include "door/display/status_line.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/platform.h"
 #include "door/dropfiles/session_record.h"
 #include "door/session/serial/serial.h"
 

@@ -17,8 +17,8 @@
 #include "door/dropfiles/drop_files.h"
 #include "door/dropfiles/session_record.h"
 #include "door/session/exit_door.h"
-#include "door/session/serial/caller_charset.h"
 #include "door/session/get_input.h"
+#include "door/session/serial/caller_charset.h"
 #include "door/session/serial/serial.h"
 #include "door/session/session_clock.h"
 
@@ -244,13 +244,12 @@ Configuration SetUpRemoteSession() {
 // CONFIG LOCAL: the sysop tries the door at the keyboard with a board's own configuration. No
 // drop file is read; the kit's lines are read past so that the door's lines follow as in a
 // remote session.
-void ReadLocalSessionConfig(const std::string& config_path) {
-  const std::string line1 = ReadKitConfigLines(config_path);
+Configuration ReadLocalSessionConfig(const std::string& config_path) {
+  Configuration config = ReadKitConfigLines(config_path);
   g_start.board_name = "Local";
-  if (EndsWith(UpperCase(DropFilePath(line1)), "GTUSER.BBS")) {
-    ReadConfigLine();  // the COM port and the node of a GTUSER.BBS board: a local session has
-    ReadConfigLine();  // neither
-  }
+  // The COM port and the node of a GTUSER.BBS board: a local session has neither.
+  if (DropFormatOf(DropFilePath(config.lines[0])) == DropFormat::kGtuserBbs) config.kit_lines = 6;
+  return config;
 }
 
 }  // namespace
@@ -267,7 +266,7 @@ Configuration StartDoor() {
   if (g_start.local_start) {
     SetUpLocalSession();
     const std::string config_path = Trim(ConfigPath());
-    if (!config_path.empty()) ReadLocalSessionConfig(config_path);
+    if (!config_path.empty()) config = ReadLocalSessionConfig(config_path);
   } else {
     config = SetUpRemoteSession();
   }
