@@ -260,7 +260,7 @@ TEST_F(DoorScript, SocketCallersGetTheTapeOutputOnTheScriptsOutput) {
     if (fd_mode) {
       std::vector<std::string> door_sys = StandardDoorSys();
       door_sys[0] = "COM0:";
-      node.dir().Write("DOOR.SYS", JoinCrLf(door_sys));
+      node.dir().Write("DOOR.SYS", JoinLines(door_sys));
       node.StartDoorOnStdio({"SPLBAY.DOR", "FD"}, handle);
     } else {
       node.dir().Write("DOOR32.SYS", Door32Sys(2, handle, 1));

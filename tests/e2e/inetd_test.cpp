@@ -22,8 +22,8 @@ TEST(Inetd, AFatalErrorNeverReachesTheCallerOnStandardError) {
     std::vector<std::string> lines;
     ASSERT_TRUE(SplitCrLf(text, lines));
     lines.resize(12);  // line 13, the first RESTORE.BAT line, is missing
-    if (c.config_present) dir.Write("SPLBAY.DOR", JoinCrLf(lines));
-    dir.Write("DOOR.SYS", JoinCrLf(StandardDoorSys()));
+    if (c.config_present) dir.Write("SPLBAY.DOR", JoinLines(lines));
+    dir.Write("DOOR.SYS", JoinLines(StandardDoorSys()));
     dir.Write("TAPELIST.LST", MinimalCatalogue());
 
     int sv[2];

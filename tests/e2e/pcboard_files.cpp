@@ -80,7 +80,7 @@ PcboardFiles MakePcboardFiles(int logon_minute) {
   for (size_t i = 0; i < dat.size(); ++i) dat[i] = "pcboard setting " + std::to_string(i + 1);
   dat[28] = "USERS";
   dat[29] = "CALLER";
-  f.pcboard_dat = JoinCrLf(dat);
+  f.pcboard_dat = JoinLines(dat);
   return f;
 }
 

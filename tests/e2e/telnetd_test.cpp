@@ -31,7 +31,7 @@ TEST(Telnetd, TheDoorUnderABoardsTelnetdHasNoSysopScreen) {
     GTEST_SKIP() << "needs inetutils-telnetd and /usr/bin/telnet";
   ScratchDir dir;
   for (const auto& [name, text] : NodeFiles("DOOR.SYS")) dir.Write(name, text);
-  dir.Write("DOOR.SYS", JoinCrLf(StandardDoorSys()));
+  dir.Write("DOOR.SYS", JoinLines(StandardDoorSys()));
   dir.Write("door.sh", "#!/bin/sh\ncd '" + dir.dir() + "' && exec '" + DoorBinary() +
                            "' SPLBAY.DOR FD 2>>'" + dir.StderrLog() + "'\n");
   chmod(dir.Path("door.sh").c_str(), 0755);

@@ -128,7 +128,7 @@ TEST_F(StartDoorTest, ConfigLocalReadsTheDoorLinesButNoDropFile) {
     ResetState();
     files.files.clear();
     files.files["door.cfg"] = Config(c.drop, c.extra);
-    Start("door.cfg LOCAL");
+    const Configuration config = Start("door.cfg LOCAL");
     EXPECT_EQ(g_session.local_mode, 1) << c.drop;
     EXPECT_EQ(g_session.drop_kind, 0) << c.drop;
     EXPECT_EQ(g_session.caller_name, "SysOp") << c.drop;
@@ -136,14 +136,13 @@ TEST_F(StartDoorTest, ConfigLocalReadsTheDoorLinesButNoDropFile) {
     EXPECT_EQ(g_session.node, 1) << c.drop;
     EXPECT_EQ(g_start.board_name, "Local") << c.drop;
     EXPECT_EQ(line.opens, 0) << c.drop;
-    ReadDoorSettings();
+    g_app.settings = ReadDoorSettings(config);
     EXPECT_EQ(g_app.settings.restore_mode, "F") << c.drop;
     EXPECT_EQ(g_app.settings.restore_dir, "C:\\RESTORE\\") << c.drop;
     EXPECT_EQ(g_app.settings.highest_volume, 10) << c.drop;
     EXPECT_EQ(g_app.settings.locked_volumes, "9") << c.drop;
     EXPECT_EQ(g_app.settings.batch_lines[0], "@ECHO OFF") << c.drop;
     EXPECT_EQ(g_app.settings.batch_lines[5], "L18") << c.drop;
-    EXPECT_FALSE(g_start.config_file) << c.drop;
   }
 }
 
