@@ -24,7 +24,7 @@ struct LineState {
   int16_t uart_irq = 0;
   int16_t fossil_status = 0;
   // An inherited descriptor that is the caller's line (-H, or the DOOR32.SYS handle); -1: none.
-  int handle = -1;
+  LineHandle handle = -1;
   // DOOR32.SYS line 1: 0 local, 1 serial, 2 Telnet socket; -1 when no DOOR32.SYS was read.
   int16_t comm_type = -1;
   bool port_opened = false;
@@ -50,7 +50,7 @@ struct StartState {
   std::string command_line;    // as given: leading blanks removed, case kept
   bool local_start = false;    // the command line holds the word LOCAL
   std::string drop_file_path;  // -D: the drop file named on the command line, not in line 1
-  int handle = -1;             // -H: the caller's inherited descriptor named on the command line
+  LineHandle handle = -1;      // -H: the caller's inherited descriptor named on the command line
   std::string board_name;
   // The configuration file, open from StartDoor until the door's own lines are read.
   std::unique_ptr<LineSource> config_file;

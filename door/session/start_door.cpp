@@ -79,11 +79,11 @@ void ParseCommandLine() {
       std::string value = i + 1 < words.size() ? words[++i] : "";
       if (w == "-D") kit.start.drop_file_path = value;
       if (w == "-H") {
-        constexpr size_t kMaxHandleDigits = 9;  // any descriptor number, nothing that overflows
-        if (!IsDigits(value) || value.size() > kMaxHandleDigits)
+        // Any descriptor (or Windows handle) number, nothing that overflows.
+        if (!IsDigits(value) || value.size() > kLineHandleDigits)
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
                           "-H needs a descriptor number: " + value};
-        kit.start.handle = static_cast<int>(ReadDecimalNumber(value));
+        kit.start.handle = static_cast<LineHandle>(ReadDecimalNumber(value));
       }
       continue;
     }
