@@ -65,12 +65,22 @@ inline int open(const wchar_t* path, int flags, int mode = 0) {
     return _open("NUL", O_RDONLY | O_BINARY);
   return _wopen(path, flags | O_BINARY, mode);
 }
+// FlushFileBuffers needs write access, which a file opened for reading lacks: the flush goes
+// through a second, writing handle to the same file.
 inline int fsync(int fd) {
-  if (GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (GetFileType(h) != FILE_TYPE_DISK) {
     errno = EINVAL;
     return -1;
   }
-  return _commit(fd);
+  if (FlushFileBuffers(h)) return 0;
+  HANDLE writer =
+      ReOpenFile(h, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
+  if (writer == INVALID_HANDLE_VALUE) return baymend_win::Fail(GetLastError());
+  BOOL flushed = FlushFileBuffers(writer);
+  DWORD error = GetLastError();
+  CloseHandle(writer);
+  return flushed ? 0 : baymend_win::Fail(error);
 }
 inline int unlink(const wchar_t* path) {
   return DeleteFileW(path) ? 0 : baymend_win::Fail(GetLastError());
