@@ -222,6 +222,13 @@ class WinCallerLine : public CallerLine {
     if (!open_) return source;
     source.ready = hung_up_ || pos_ < buffered_.size();
     if (kind_ == Kind::kSocket) {
+      // The event stays signalled once set: it is reset here, and what arrived before the reset
+      // is seen by looking. A look that finds nothing re-arms the notification, so whatever
+      // comes later signals the event again.
+      WSAResetEvent(event_);
+      char c;
+      int n = recv(socket_, &c, 1, MSG_PEEK);
+      if (n >= 0 || WSAGetLastError() != WSAEWOULDBLOCK) source.ready = true;
       source.event = event_;
     } else {
       source.poll_only = true;  // a COM port or a pipe: looked at every few milliseconds
