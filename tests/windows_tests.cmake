@@ -14,3 +14,16 @@ foreach(source ${SPLBAY_LINUX_ONLY_TESTS})
   list(FILTER DOOR_TEST_SOURCES EXCLUDE REGEX ".*/${source}$")
   message(STATUS "Linux only: tests/${source}")
 endforeach()
+
+# End to end on Windows: a caller on Linux (Python) reaches splbay.exe through a Windows BBS node
+# (bbs_node.exe) that hands the door its socket in DOOR32.SYS.
+find_package(Python3 COMPONENTS Interpreter)
+add_executable(bbs_node ${CMAKE_CURRENT_SOURCE_DIR}/windows/bbs_node.cpp)
+target_link_libraries(bbs_node PRIVATE ws2_32)
+if(Python3_FOUND AND CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_socket_session
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows/socket_session_test.py
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} -- $<TARGET_FILE:bbs_node>
+                   $<TARGET_FILE:splbay> ${PROJECT_SOURCE_DIR}/sample/library)
+  set_tests_properties(wine_socket_session PROPERTIES TIMEOUT 180)
+endif()
