@@ -24,9 +24,11 @@ work = tempfile.mkdtemp(prefix="splbay-wine-")
 try:
     shutil.copytree(sample, work, dirs_exist_ok=True)
     port = free_port()
+    # The node's output goes to a file, not a pipe: a wine helper that inherits a pipe keeps it
+    # open until wine's server ends, and a reader would wait for that.
+    node_log = open(os.path.join(work, "node.log"), "wb")
     node = subprocess.Popen(emulator + [bbs_node, str(port), splbay, "SPLBAY.DOR"], cwd=work,
-                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                            stderr=subprocess.STDOUT)
+                            stdin=subprocess.DEVNULL, stdout=node_log, stderr=subprocess.STDOUT)
     deadline = time.time() + 60
     while True:
         try:
@@ -71,8 +73,10 @@ try:
             break
     check(closed, "the door closes the connection after the goodbye")
     print("connection closed %.3f s after the goodbye text" % (time.time() - said_goodbye))
-    out, _ = node.communicate(timeout=60)
-    print(out.decode("cp437")[-200:])
+    node.wait(timeout=60)
+    node_log.close()
+    with open(os.path.join(work, "node.log"), "rb") as f:
+        print(f.read().decode("cp437")[-200:])
     check(node.returncode == 62, "door exit code 62 (got %s)" % node.returncode)
     with open(os.path.join(work, "DOOR32.SYS"), "rb") as f:
         lines = f.read().split(b"\r\n")
