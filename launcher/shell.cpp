@@ -1,9 +1,11 @@
 #include "shell.h"
 
+#ifndef _WIN32  // Windows: RunInterpreter is in win_run_interpreter.cpp
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <new>
@@ -15,7 +17,15 @@ namespace {
 constexpr int kIllegalFunctionCall = 5;
 constexpr int kOutOfMemory = 7;
 
+#ifdef _WIN32
+constexpr const char* kFallbackInterpreter = "cmd.exe";
+constexpr const char* kFallbackSwitch = "/C";
+#else
 constexpr const char* kFallbackInterpreter = "/bin/sh";
+constexpr const char* kFallbackSwitch = "-c";
+#endif
+
+#ifndef _WIN32
 
 // The DOS error number closest to what the system reported. A refused access
 // is 75 here where the door says 70 (door/display/sys/door_error.cpp): SHELL
@@ -72,6 +82,8 @@ class InterruptsIgnored {
   struct sigaction saved_quit_ {};
 };
 
+#endif  // !_WIN32
+
 }  // namespace
 
 std::string CommandLineOf(const std::vector<std::string>& arguments) {
@@ -89,12 +101,13 @@ std::vector<std::string> InterpreterArguments(const char* comspec, const std::st
   const bool has_comspec = comspec != nullptr && *comspec != '\0';
   std::vector<std::string> arguments{has_comspec ? comspec : kFallbackInterpreter};
   if (!command.empty()) {
-    arguments.push_back(has_comspec ? "/C" : "-c");
+    arguments.push_back(has_comspec ? "/C" : kFallbackSwitch);
     arguments.push_back(command);
   }
   return arguments;
 }
 
+#ifndef _WIN32
 void RunInterpreter(const std::vector<std::string>& interpreter_arguments) {
   std::vector<char*> argv;
   for (const std::string& argument : interpreter_arguments) {
@@ -139,6 +152,7 @@ void RunInterpreter(const std::vector<std::string>& interpreter_arguments) {
   }
   if (got == static_cast<ssize_t>(sizeof exec_error)) throw ShellError{ErrorNumberOf(exec_error)};
 }
+#endif  // !_WIN32
 
 void ShowDefaultMessage(int number, std::ostream& screen) {
   std::string_view message;

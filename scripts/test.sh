@@ -21,6 +21,10 @@ command -v bsdtar >/dev/null || need+=(libarchive-tools)
 command -v cpio >/dev/null || need+=(cpio)
 command -v zip >/dev/null || need+=(zip)
 command -v strace >/dev/null || need+=(strace)
+# The Windows build: mingw-w64 and GoogleTest's sources to cross-build, wine to run the tests.
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
+[ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+command -v wine >/dev/null || need+=(wine wine64)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages: ${need[*]} (run this script as root to install them)" >&2
@@ -39,6 +43,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 # The programs alone, the way scripts/run-local.sh builds them on a machine without the test
 # libraries, and the door it starts.
 ./scripts/programs-only-test.sh
+# The door, BAYMEND and SHELL cross-built for Windows, and the door's unit tests under wine.
+scripts/build-windows.sh --test build-windows
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPLBAY_SANITIZE=ON >/dev/null
 ninja -C build-asan -j"$jobs"

@@ -11,10 +11,10 @@
 #include "door/display/local_screen.h"
 #include "door/display/sys/door_error.h"
 #include "door/display/sys/helpers.h"
+#include "door/display/sys/host_platform.h"
 #include "door/display/sys/platform.h"
-#include "door/display/sys/posix_platform.h"
-#include "door/session/sysop_key_table.h"
 #include "door/session/start_door.h"
+#include "door/session/sysop_key_table.h"
 #include "door/state.h"
 
 namespace {
@@ -88,13 +88,9 @@ int main(int argc, char** argv) {
     if (UpperCase(argv[i]) == "FD") fd_mode = true;
   }
 
-  InstallPosixSignalHandlers();
-  auto clock = MakePosixClock();
-  auto files = MakePosixFileSystem();
-  auto console = MakePosixConsole(fd_mode);
-  auto processes = MakePosixProcesses(console.get());
-  auto line = MakePosixCallerLine(processes.get());
-  g_platform = Platform{clock.get(), files.get(), processes.get(), console.get(), line.get()};
+  HostPlatform host = MakeHostPlatform(fd_mode);
+  g_platform = Platform{host.clock.get(), host.files.get(), host.processes.get(),
+                        host.console.get(), host.line.get()};
 
   ResetState();
   ResetLocalScreen();
@@ -117,6 +113,6 @@ int main(int argc, char** argv) {
     exit_code = end.exit_code;
   }
   LocalScreenEnd();
-  line->Close();
+  host.line->Close();
   return exit_code;
 }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "door/display/sys/platform.h"
+
 namespace splbay {
 
 // Number from a drop-file item: the leading number (sign, digits, decimal point, &H / &O; blanks,
@@ -16,6 +18,8 @@ bool HasLeadingNumber(const std::string& text);
 // The same rounded half to even and checked against the field's width (overflow: error 6).
 int16_t NumberToInt16(const std::string& text, int location);
 int32_t NumberToInt32(const std::string& text, int location);
+// A handle of the caller's line: an int32's range, up to kLargestLineHandle (platform.h).
+LineHandle NumberToLineHandle(const std::string& text, int location);
 
 // A yes/no item: -1 for exactly "Y", else 0.
 int16_t YesNoFlag(const std::string& item);

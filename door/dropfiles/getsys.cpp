@@ -127,6 +127,10 @@ int32_t NumberToInt32(const std::string& text, int location) {
   return static_cast<int32_t>(RoundedChecked(text, -2147483648.0, 2147483647.0, location));
 }
 
+LineHandle NumberToLineHandle(const std::string& text, int location) {
+  return static_cast<LineHandle>(RoundedChecked(text, -2147483648.0, kLargestLineHandle, location));
+}
+
 int16_t YesNoFlag(const std::string& item) {
   return item == "Y" ? -1 : 0;
 }

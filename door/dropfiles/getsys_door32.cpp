@@ -29,7 +29,7 @@ void ReadDoor32Sys() {
   g_line.comm_type = NumberToInt16(line(1), loc);
   // A socket may be any descriptor, standard input included; a serial line without a handle
   // (0) is opened by port like any other.
-  const int32_t handle = NumberToInt32(line(2), loc);
+  const LineHandle handle = NumberToLineHandle(line(2), loc);
   g_line.handle = -1;
   if (g_line.comm_type == kCommTypeTelnet || (g_line.comm_type == kCommTypeSerial && handle > 0))
     g_line.handle = handle;

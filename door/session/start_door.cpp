@@ -84,11 +84,11 @@ void ParseCommandLine() {
         g_start.caller_charset = value;
       }
       if (w == "-H") {
-        constexpr size_t kMaxHandleDigits = 9;  // any descriptor number, nothing that overflows
-        if (!IsDigits(value) || value.size() > kMaxHandleDigits)
+        // Any descriptor (or Windows handle) number, nothing that overflows.
+        if (!IsDigits(value) || value.size() > kLineHandleDigits)
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
                           "-H needs a descriptor number: " + value};
-        g_start.handle = static_cast<int>(ReadDecimalNumber(value));
+        g_start.handle = static_cast<LineHandle>(ReadDecimalNumber(value));
       }
       continue;
     }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "door/display/sys/platform.h"
 #include "door/session/configuration.h"
 
 namespace splbay {
@@ -19,7 +20,7 @@ struct StartState {
   std::string command_line;    // as given: leading blanks removed, case kept
   bool local_start = false;    // the command line holds the word LOCAL
   std::string drop_file_path;  // -D: the drop file named on the command line, not in line 1
-  int handle = -1;             // -H: the caller's inherited descriptor named on the command line
+  LineHandle handle = -1;      // -H: the caller's inherited descriptor named on the command line
   std::string caller_charset;  // -C: the caller's character set named on the command line
   std::string board_name;
 };

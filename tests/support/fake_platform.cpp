@@ -26,7 +26,11 @@ LocalTime FakeClock::Now() {
   tm.tm_hour = base_.hour;
   tm.tm_min = base_.minute;
   tm.tm_sec = base_.second + static_cast<int>(std::floor(elapsed_));
+#ifdef _WIN32
+  _mkgmtime(&tm);  // normalises the fields
+#else
   timegm(&tm);  // normalises the fields
+#endif
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 

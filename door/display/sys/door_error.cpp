@@ -17,7 +17,9 @@ int ErrorNumberForErrno(int err) {
     case ENOTDIR:
       return kErrPathNotFound;
     case ENOSPC:
+#ifdef EDQUOT  // no disk quotas in the Windows C library
     case EDQUOT:
+#endif
       return kErrDiskFull;
     case EACCES:
     case EPERM:

@@ -124,11 +124,24 @@ class Console {
 };
 
 // ---- caller line (the serial port or the BBS's channel) -------------------------------------
+// An inherited line's handle: a descriptor on POSIX, a HANDLE or SOCKET value on Windows, whose
+// values are 64 bits wide. What a drop file or -H may name is the system's own range: a POSIX
+// descriptor fits an int; a Windows value is held exactly up to 2^53 (the door reads numbers
+// through doubles), far beyond any handle Windows gives out.
+using LineHandle = int64_t;
+#ifdef _WIN32
+inline constexpr double kLargestLineHandle = 9007199254740992.0;
+inline constexpr size_t kLineHandleDigits = 15;
+#else
+inline constexpr double kLargestLineHandle = 2147483647.0;
+inline constexpr size_t kLineHandleDigits = 9;
+#endif
+
 struct LineSettings {
-  int port = 1;          // COM n
-  bool fd_mode = false;  // caller on standard input/output
-  int flow_control = 3;  // 1 XON/XOFF, 2 RTS/CTS, 3 both, other none
-  int handle = -1;       // an inherited descriptor that is the line (-1: open by port or FD mode)
+  int port = 1;                 // COM n
+  bool fd_mode = false;         // caller on standard input/output
+  int flow_control = 3;         // 1 XON/XOFF, 2 RTS/CTS, 3 both, other none
+  LineHandle handle = -1;       // an inherited line (-1: open by port or FD mode)
   bool must_be_socket = false;  // the handle was named as a network connection
 };
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "door/display/sys/posix_platform.h"
@@ -38,11 +39,13 @@ class PosixCallerLine : public CallerLine {
     owns_fd_ = false;
     terminal_channel_ = false;
     if (settings.handle >= 0) {
-      if (fcntl(settings.handle, F_GETFL) < 0) return EBADF;
-      if (settings.must_be_socket && !IsSocket(settings.handle)) return ENOTSOCK;
+      if (settings.handle > INT_MAX) return EBADF;  // no descriptor is that high
+      const int fd = static_cast<int>(settings.handle);
+      if (fcntl(fd, F_GETFL) < 0) return EBADF;
+      if (settings.must_be_socket && !IsSocket(fd)) return ENOTSOCK;
       // The sysop's shell must not get the caller's connection.
-      fcntl(settings.handle, F_SETFD, FD_CLOEXEC);
-      in_ = out_ = settings.handle;
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      in_ = out_ = fd;
     } else if (settings.fd_mode) {
       if (fcntl(0, F_GETFL) < 0 || fcntl(1, F_GETFL) < 0) return EBADF;
       in_ = 0;

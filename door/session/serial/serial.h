@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/display/sys/platform.h"
 #include "door/session/serial/caller_charset.h"
 
 namespace splbay {
@@ -40,7 +41,7 @@ struct LineState {
   int16_t fossil_mode = 0;  // 1: the caller is on the BBS's channel (standard input/output)
   int16_t fossil_status = 0;
   // An inherited descriptor that is the caller's line (-H, or the DOOR32.SYS handle); -1: none.
-  int handle = -1;
+  LineHandle handle = -1;
   // DOOR32.SYS line 1: 0 local, 1 serial, 2 Telnet socket; -1 when no DOOR32.SYS was read.
   int16_t comm_type = -1;
   bool port_opened = false;

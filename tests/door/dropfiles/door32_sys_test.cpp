@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "door/display/sys/error_codes.h"
 #include "tests/door/dropfiles/drop_fixture.h"
 
 namespace splbay::testing {
@@ -77,6 +78,41 @@ TEST_F(Door32SysTest, LineShapesAndCommTypes) {
     EXPECT_EQ(g_session.ansi, c.ansi) << c.name;
     EXPECT_EQ(g_session.node, c.node) << c.name;
     EXPECT_EQ(g_session.caller_name, c.caller) << c.name;
+  }
+}
+
+// Line 2 holds a descriptor on POSIX and a HANDLE or SOCKET value on Windows, which is 64 bits
+// wide: a value past 32 bits is a handle there and an overflow here.
+TEST_F(Door32SysTest, HandleTakesTheSystemsRange) {
+  struct Case {
+    const char* value;
+    bool fits;
+    LineHandle handle;
+  };
+  const Case cases[] = {
+      {"2147483647", true, 2147483647},
+#ifdef _WIN32
+      {"4294967300", true, 4294967300LL},
+      {"9007199254740992", true, 9007199254740992LL},
+      {"9007199254740994", false, 0},  // past 2^53
+#else
+      {"2147483648", false, 0},
+      {"4294967300", false, 0},
+#endif
+  };
+  for (const Case& c : cases) {
+    ResetState();
+    const std::string text =
+        Dos({"2", c.value, "38400", "BBS", "1", "Al Bo", "", "5", "30", "1", "3"});
+    if (c.fits) {
+      Read(text);
+      EXPECT_EQ(g_line.handle, c.handle) << c.value;
+    } else {
+      files.files["c/NODE3/DOOR32.SYS"] = text;
+      g_session.drop_file_path = "C:\\NODE3\\DOOR32.SYS";
+      DoorError e = ErrorOf([] { ReadDoor32Sys(); });
+      EXPECT_EQ(e.number, kErrOverflow) << c.value;
+    }
   }
 }
 

@@ -1,0 +1,17 @@
+#include "door/display/sys/host_platform.h"
+#include "door/display/sys/win_platform.h"
+
+namespace splbay {
+
+HostPlatform MakeHostPlatform(bool fd_mode) {
+  InstallWinControlHandler();
+  HostPlatform host;
+  host.clock = MakeWinClock();
+  host.files = MakeWinFileSystem();
+  host.console = MakeWinConsole(fd_mode);
+  host.processes = MakeWinProcesses(host.console.get());
+  host.line = MakeWinCallerLine(host.processes.get());
+  return host;
+}
+
+}  // namespace splbay

@@ -1,0 +1,29 @@
+# The door's unit tests in the Windows build, run by ctest through wine. The tests below stay on
+# Linux, each for the reason given; everything else runs on both.
+set(SPLBAY_LINUX_ONLY_TESTS
+    # The POSIX file system itself: mkdtemp, permissions, symbolic links, statvfs.
+    door/display/sys/posix_files_test.cpp
+    door/display/sys/posix_files_faults_test.cpp
+    # Host paths and free space through statvfs on a scratch folder made with mkdtemp.
+    door/app/native_paths_test.cpp
+    # Runs the shell-form RESTORE.BAT with /bin/sh through fork and waitpid.
+    door/app/restore_batch_test.cpp
+    # The POSIX console's character set from the locale and SPLBAY_CHARSET (setenv, nl_langinfo).
+    door/display/terminal_size_test.cpp)
+foreach(source ${SPLBAY_LINUX_ONLY_TESTS})
+  list(FILTER DOOR_TEST_SOURCES EXCLUDE REGEX ".*/${source}$")
+  message(STATUS "Linux only: tests/${source}")
+endforeach()
+
+# End to end on Windows: a caller on Linux (Python) reaches splbay.exe through a Windows BBS node
+# (bbs_node.exe) that hands the door its socket in DOOR32.SYS.
+find_package(Python3 COMPONENTS Interpreter)
+add_executable(bbs_node ${CMAKE_CURRENT_SOURCE_DIR}/windows/bbs_node.cpp)
+target_link_libraries(bbs_node PRIVATE ws2_32)
+if(Python3_FOUND AND CMAKE_CROSSCOMPILING_EMULATOR)
+  add_test(NAME wine_socket_session
+           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows/socket_session_test.py
+                   ${CMAKE_CROSSCOMPILING_EMULATOR} -- $<TARGET_FILE:bbs_node>
+                   $<TARGET_FILE:splbay> ${PROJECT_SOURCE_DIR}/sample/library)
+  set_tests_properties(wine_socket_session PROPERTIES TIMEOUT 180)
+endif()
