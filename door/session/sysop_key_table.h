@@ -24,7 +24,7 @@ struct SysopKey {
   std::string_view name;       // as printed on the keyboard: "F3", "Up arrow", "Alt-X"
   int key_code;                // the PC key code the door acts on (get_input.h)
   std::string_view title;      // a few words: "Printer"
-  std::string_view g_session;    // what it does to the session, the sysop's screen included
+  std::string_view session;      // what it does to the session, the sysop's screen included
   std::string_view caller;     // what the caller sees
   std::string_view drop_file;  // what the drop file written back at the end carries
   // Every sequence a terminal may send for the key, as the bytes after ESC ("" for ESC alone).
