@@ -103,7 +103,7 @@ TEST_F(Door32SysTest, HandleTakesTheSystemsRange) {
   for (const Case& c : cases) {
     ResetState();
     const std::string text =
-        Dos({"2", c.value, "38400", "BBS", "1", "Al Bo", "", "5", "30", "1", "3"});
+        JoinLines({"2", c.value, "38400", "BBS", "1", "Al Bo", "", "5", "30", "1", "3"});
     if (c.fits) {
       Read(text);
       EXPECT_EQ(g_line.handle, c.handle) << c.value;
