@@ -153,9 +153,14 @@ std::string NormaliseAnswer(const InputResult& input) {
 }
 
 void ShowNotice(const std::string& message, const std::string& rule, int first_row) {
-  DisplayText(rule, kRed, kCyan, 0, 0, first_row, 1, 0, 1, 0, 1);
-  DisplayText(message, kRed, kCyan, 0, 0, first_row + 1, 1, 0, 1, 0, 1);
-  DisplayText(rule, kRed, kCyan, 0, 0, first_row + 2, 1, 0, 1, 0, 1);
+  DisplayText(
+      rule, {.fg = kRed, .bg = kCyan, .row = first_row, .col = 1, .centre = true, .markup = true});
+  DisplayText(
+      message,
+      {.fg = kRed, .bg = kCyan, .row = first_row + 1, .col = 1, .centre = true, .markup = true});
+  DisplayText(
+      rule,
+      {.fg = kRed, .bg = kCyan, .row = first_row + 2, .col = 1, .centre = true, .markup = true});
 }
 
 void InvalidEntry() {

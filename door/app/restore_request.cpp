@@ -176,11 +176,11 @@ void ConfirmRestore() {
   ClearToEol(22, 1, 0);
   ClearToEol(kPromptRow, 1, kBlack);
   for (;;) {
-    DisplayText(kRule67, 4, 3, 0, 0, 21, 1, 0, 1, 0, 1);
+    DisplayText(kRule67, {.fg = 4, .bg = 3, .row = 21, .col = 1, .centre = true, .markup = true});
     DisplayText("        Restore " + g_app.file_name + " Of Volume #" + g_app.volume_text +
                     " (Y/N) >      ",
-                14, 0, 0, 0, 22, 1, 0, 1, 0, 1);
-    DisplayText(kRule67, 4, 3, 0, 0, 23, 1, 0, 1, 0, 1);
+                {.fg = 14, .row = 22, .col = 1, .centre = true, .markup = true});
+    DisplayText(kRule67, {.fg = 4, .bg = 3, .row = 23, .col = 1, .centre = true, .markup = true});
     const std::string answer =
         NormaliseAnswer(GetInput(1, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 0));
     if (answer == "Y") {

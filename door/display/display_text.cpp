@@ -166,19 +166,19 @@ RenderedText RenderMarkup(const std::string& text, int fg, int bg, int blink, in
   return {c, p};
 }
 
-void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
-                 int newline, int centre, int letter_case, int markup) {
-  if (row != 0) g_output.screen_row = static_cast<int16_t>(row);
-  if (col != 0) g_output.screen_col = static_cast<int16_t>(col);
-  const std::string t = letter_case == 1    ? UpperCase(text)
-                        : letter_case == -1 ? LowerCase(text)
-                                            : text;
-  RenderedText r = RenderMarkup(t, fg, bg, blink, markup, g_output.echo_raw);
+void DisplayText(const std::string& text, const TextOptions& options) {
+  if (options.row != 0) g_output.screen_row = static_cast<int16_t>(options.row);
+  if (options.col != 0) g_output.screen_col = static_cast<int16_t>(options.col);
+  const std::string t = options.letter_case == 1    ? UpperCase(text)
+                        : options.letter_case == -1 ? LowerCase(text)
+                                                    : text;
+  RenderedText r =
+      RenderMarkup(t, options.fg, options.bg, options.blink, options.markup, g_output.echo_raw);
 
   g_output.screen_row = std::clamp<int16_t>(g_output.screen_row, 1, 23);
   g_output.screen_col = std::clamp<int16_t>(g_output.screen_col, 1, 80);
   int plain_len = static_cast<int>(r.plain.size());
-  if (centre == 1 && plain_len <= 80) {
+  if (options.centre && plain_len <= 80) {
     g_output.screen_col = static_cast<int16_t>(80 - plain_len >= 2 ? (80 - plain_len) / 2 : 1);
   }
 
@@ -193,10 +193,10 @@ void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, i
   LocalGotoXY(g_output.screen_row, g_output.screen_col);
   LocalWrite(o);
   if (g_session.ansi) g_output.caller_rows_below = 0;
-  if (!g_session.local_mode) SerialSend(beep ? o + "\a" : o);
+  if (!g_session.local_mode) SerialSend(options.beep ? o + "\a" : o);
 
   g_output.screen_col = static_cast<int16_t>(std::min(80, g_output.screen_col + plain_len));
-  if (newline) SendNewLines(1);
+  if (options.newline) SendNewLines(1);
   // The local copy ended with its own reset, exactly as the caller's did; the console's colour
   // state follows the sequences alone, so nothing more is set here.
   g_output.echo_raw = false;
@@ -231,10 +231,10 @@ void ClearToEol(int row, int col, int bg) {
   LocalGotoXY(row, col);
   LocalWrite(x);
   if (!g_session.local_mode) {
-    DisplayText("", 0, 0, 0, 0, row, col, 0, 0, 0, 0);
+    DisplayText("", {.row = row, .col = col});
     if (g_session.ansi) SerialSend(x);
   }
-  DisplayText("", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  DisplayText("", {});
   LocalGotoXY(g_output.screen_row, g_output.screen_col);
 }
 

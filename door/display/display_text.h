@@ -13,9 +13,22 @@ struct ColourSequence {
 
 ColourSequence BuildColourSequence(int fg, int bg);
 
-// text, fg, bg, blink, beep, row, col, newline, centre, case (1 upper, -1 lower), markup.
-void DisplayText(const std::string& text, int fg, int bg, int blink, int beep, int row, int col,
-                 int newline, int centre, int letter_case, int markup);
+// How DisplayText shows its text; a call names only what differs from these (designated
+// initialisers), so it reads as what it shows rather than ten numbers.
+struct TextOptions {
+  int fg = 0;  // colour 0..15 (16 added blinks on the sysop's screen)
+  int bg = 0;  // 0..7
+  bool blink = false;
+  bool beep = false;     // a bell after the text, to the caller only
+  int row = 0;           // 1..23; 0 keeps the current row
+  int col = 0;           // 1..80; 0 keeps the current column
+  bool newline = false;  // a line end after the text
+  bool centre = false;   // centred on the row when it fits
+  int letter_case = 0;   // 1 upper case, -1 lower case, 0 as given
+  bool markup = false;   // the text carries colour markup
+};
+
+void DisplayText(const std::string& text, const TextOptions& options);
 void ClearScreen(int bg);
 void ClearToEol(int row, int col, int bg);
 void SendNewLines(int count);

@@ -27,7 +27,11 @@ constexpr char kEndOfFile = 26;
 
 void NotFoundNotice() {
   SendNewLines(1);
-  DisplayText("File not found!", kBrightRed, kBlack, 0, 1, 0, 0, 1, 1, 0, 0);  // with a beep
+  DisplayText("File not found!", {.fg = kBrightRed,
+                                  .bg = kBlack,
+                                  .beep = true,
+                                  .newline = true,
+                                  .centre = true});  // with a beep
   DelaySeconds(2);
 }
 

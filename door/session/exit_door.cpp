@@ -27,21 +27,23 @@ void ShowGoodbye() {
   SendNewLines(1);
   std::string thanks = "Thank you for using ^" + g_start.door_title + "^";
   if (g_session.ansi == -1) {
-    DisplayText(thanks, kYellow, kBlack, 0, 0, 0, 0, 1, 1, 0, 1);
+    DisplayText(thanks,
+                {.fg = kYellow, .bg = kBlack, .newline = true, .centre = true, .markup = true});
   } else {
     int margin = HandMargin("Thank YOU FOR USING " + g_start.door_title);
-    DisplayText(BlankString(margin) + thanks, kYellow, kBlack, 0, 0, 0, 0, 1, 0, 0, 1);
+    DisplayText(BlankString(margin) + thanks,
+                {.fg = kYellow, .bg = kBlack, .newline = true, .markup = true});
   }
   SendNewLines(1);
   std::string board = Trim(g_start.board_name);
   std::string wait = "Please wait while |" + board + "| reloads.";
   if (g_session.ansi == -1) {
-    DisplayText(wait, kBrightCyan, kBlack, 0, 0, 0, 0, 0, 1, 0, 1);
+    DisplayText(wait, {.fg = kBrightCyan, .bg = kBlack, .centre = true, .markup = true});
   } else {
     int margin = HandMargin("PLEASE WAIT WHILE " + board + " RELOADS.");
-    DisplayText(BlankString(margin) + wait, kBrightCyan, kBlack, 0, 0, 0, 0, 0, 0, 0, 1);
+    DisplayText(BlankString(margin) + wait, {.fg = kBrightCyan, .bg = kBlack, .markup = true});
   }
-  DisplayText(" ", kBrightWhite, kBlack, 0, 0, 0, 0, 1, 0, 0, 0);
+  DisplayText(" ", {.fg = kBrightWhite, .bg = kBlack, .newline = true});
 }
 
 // The caller ends the whole call: the exit code says so, and the line is hung up.
@@ -50,11 +52,11 @@ void EndTheCall() {
       g_session.drop_kind == kDropCallinfoBbs || g_session.drop_kind == kDropUserinfoDat;
   SetExitCode(short_code ? kExitCallEndedShort : kExitCallEnded);
   SendNewLines(1);
-  DisplayText("Minutes Used:" + NumberString(g_session.minutes_used), kBrightCyan, kBlack, 0, 0, 0,
-              0, 1, 0, 0, 0);
+  DisplayText("Minutes Used:" + NumberString(g_session.minutes_used),
+              {.fg = kBrightCyan, .bg = kBlack, .newline = true});
   SendNewLines(1);
-  DisplayText("Thanks for calling, " + g_session.first_name + "!", kBrightGreen, kBlack, 0, 0, 0, 0,
-              1, 0, 0, 0);
+  DisplayText("Thanks for calling, " + g_session.first_name + "!",
+              {.fg = kBrightGreen, .bg = kBlack, .newline = true});
   if (g_session.local_mode == 1) return;
   g_line.carrier_armed = false;
   if (LineIsChannel()) {

@@ -126,7 +126,7 @@ void EraseCharacter(Answer& answer) {
     --g_output.screen_row;
     g_output.screen_col =
         static_cast<int16_t>(answer.text.size() + (answer.wrapped.empty() ? answer.first_col : 1));
-    DisplayText("", 15, 0, 0, 0, g_output.screen_row, g_output.screen_col, 0, 0, 0, 0);
+    DisplayText("", {.fg = 15, .row = g_output.screen_row, .col = g_output.screen_col});
   }
 }
 
@@ -142,10 +142,10 @@ void WrapWord(Answer& answer, const InputRules& rules) {
   answer.wrapped.push_back(head);
   answer.wrapped_len += static_cast<int>(head.size());
   g_output.screen_col = static_cast<int16_t>(g_output.screen_col - rest.size());
-  DisplayText(BlankString(static_cast<int>(rest.size())), rules.echo_fg, rules.echo_bg, 0, 0, 0, 0,
-              1, 0, 0, 0);
+  DisplayText(BlankString(static_cast<int>(rest.size())),
+              {.fg = rules.echo_fg, .bg = rules.echo_bg, .newline = true});
   g_output.echo_raw = true;
-  DisplayText(rest, rules.echo_fg, rules.echo_bg, 0, 0, 0, 0, 0, 0, 0, 0);
+  DisplayText(rest, {.fg = rules.echo_fg, .bg = rules.echo_bg});
   answer.text = rest;
 }
 
@@ -154,13 +154,12 @@ void WrapWord(Answer& answer, const InputRules& rules) {
 bool TakeCharacter(Answer& answer, int ch, const InputRules& rules) {
   g_input.last_activity = SecondsOfDay();
   if (rules.max_length > 0 && answer.Length() == rules.max_length && rules.return_at_max != 1) {
-    DisplayText("", 15, 0, 0, 1, 0, 0, 0, 0, 0, 0);
+    DisplayText("", {.fg = 15, .beep = true});
     return false;
   }
   if (rules.echo == 1) {
     g_output.echo_raw = true;
-    DisplayText(std::string(1, static_cast<char>(ch)), rules.echo_fg, rules.echo_bg, 0, 0, 0, 0, 0,
-                0, 0, 0);
+    DisplayText(std::string(1, static_cast<char>(ch)), {.fg = rules.echo_fg, .bg = rules.echo_bg});
   }
   answer.text += static_cast<char>(ch);
   WrapWord(answer, rules);
@@ -223,7 +222,9 @@ InputResult ReadAnswer(const InputRules& rules, int32_t time_limit, const std::s
   LocalGotoXY(LocalCursorRow(), 1);
   g_input.last_activity = SecondsOfDay();
   int32_t start = g_input.last_activity;
-  DisplayText(prompt, prompt_fg, prompt_bg, 0, 0, prompt_row, prompt_col, 0, 0, 0, 1);
+  DisplayText(
+      prompt,
+      {.fg = prompt_fg, .bg = prompt_bg, .row = prompt_row, .col = prompt_col, .markup = true});
   Answer answer;
   answer.first_col = g_output.screen_col;
   bool status_drawn = false;
@@ -273,10 +274,10 @@ InputResult Pause(const std::string& ansi_text, const std::string& plain_text) {
   }
   int16_t row = g_output.screen_row, col = g_output.screen_col;
   if (g_session.ansi == -1) {
-    DisplayText(ansi_text, 12, 0, 0, 0, 23, 1, 0, 1, 0, 1);
+    DisplayText(ansi_text, {.fg = 12, .row = 23, .col = 1, .centre = true, .markup = true});
   } else {
     if (g_output.screen_row < 23) SendNewLines(1);
-    DisplayText(plain_text, 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+    DisplayText(plain_text, {.fg = 15, .newline = true});
   }
   InputResult key = ReadAnswer({1, 10, 0, 1, 0}, 0, "", 11, 0, 0, 0, false);
   if (g_session.ansi == -1) {

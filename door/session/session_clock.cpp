@@ -69,8 +69,8 @@ void CheckSessionTime(int32_t& last_activity) {
 
   if (idle > g_input.idle_limit) {
     SendNewLines(2);
-    DisplayText("Keyboard timeout after" + IdleLimitText(g_input.idle_limit) + " minutes . . .", 12,
-                0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DisplayText("Keyboard timeout after" + IdleLimitText(g_input.idle_limit) + " minutes . . .",
+                {.fg = 12, .beep = true, .newline = true, .centre = true});
     DelaySeconds(3);
     ExitDoor(ExitMode::kGoodbye);
   }
@@ -79,7 +79,8 @@ void CheckSessionTime(int32_t& last_activity) {
   // to do anything useful in the door.
   if (g_session.minutes_left < 2) {
     SendNewLines(1);
-    DisplayText("Sorry, but your time has expired!", 12, 0, 0, 1, 0, 0, 1, 1, 0, 0);
+    DisplayText("Sorry, but your time has expired!",
+                {.fg = 12, .beep = true, .newline = true, .centre = true});
     ExitDoor(ExitMode::kGoodbye);
   }
 

@@ -289,7 +289,8 @@ void OpenCallerPort() {
     g_line.port_opened = g_platform.line->IsOpen();
     if (g_line.fossil_status != kFossilPresent) {
       ClearScreen(0);
-      DisplayText("Fossil driver not initialized!", 12, 0, 1, 0, 10, 0, 1, 1, 0, 0);
+      DisplayText("Fossil driver not initialized!",
+                  {.fg = 12, .blink = true, .row = 10, .newline = true, .centre = true});
       DelaySeconds(5);
       ExitDoor(ExitMode::kGoodbye);
     }

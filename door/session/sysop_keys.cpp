@@ -85,7 +85,7 @@ void ResumePrompt(const InterruptedPrompt& p) {
   RestoreSavedScreen(p.screen);
   g_output.screen_row = p.row;
   g_output.screen_col = p.col;
-  DisplayText("", 15, 0, 0, 0, p.row, p.col, 0, 0, 0, 0);
+  DisplayText("", {.fg = 15, .row = p.row, .col = p.col});
 }
 
 }  // namespace
@@ -155,7 +155,7 @@ void SysopShell() {
   InterruptedPrompt prompt = SavePrompt();
 
   SendNewLines(1);
-  DisplayText("Sysop has exited to DOS ...", 12, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DisplayText("Sysop has exited to DOS ...", {.fg = 12, .newline = true});
   SendNewLines(1);
 
   LocalSetWindow(1, kScreenRows);
@@ -169,7 +169,7 @@ void SysopShell() {
 
   ClearScreen(0);
   SendNewLines(2);
-  DisplayText("I'm back. Thanks for waiting!", 11, 0, 0, 0, 0, 0, 1, 1, 0, 0);
+  DisplayText("I'm back. Thanks for waiting!", {.fg = 11, .newline = true, .centre = true});
   PressEnter();
   ResumePrompt(prompt);
 }
@@ -180,7 +180,7 @@ void SysopChat() {
   InterruptedPrompt prompt = SavePrompt();
 
   ClearScreen(0);
-  DisplayText("Sysop CHAT active at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DisplayText("Sysop CHAT active at " + ClockHHMM(), {.fg = 15, .newline = true});
 
   const int chat_start = MinuteOfDay();
   g_input.chat_active = 1;
@@ -193,7 +193,7 @@ void SysopChat() {
   }
 
   SendNewLines(2);
-  DisplayText("Sysop CHAT ended at " + ClockHHMM(), 15, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  DisplayText("Sysop CHAT ended at " + ClockHHMM(), {.fg = 15, .newline = true});
 
   // The chat is the sysop's time, not the caller's: give the minutes back.
   int chat_minutes = MinuteOfDay() - chat_start;
@@ -243,12 +243,14 @@ void RestoreSavedScreen(const SavedScreen& saved) {
         run += ch;
         continue;
       }
-      DisplayText(run, current.fg, current.bg, current.blink, 0, 0, 0, 0, 0, 0, 0);
-      DisplayText(std::string(1, ch), here.fg, here.bg, here.blink, 0, 0, 0, 0, 0, 0, 0);
+      DisplayText(run, {.fg = current.fg, .bg = current.bg, .blink = current.blink != 0});
+      DisplayText(std::string(1, ch), {.fg = here.fg, .bg = here.bg, .blink = here.blink != 0});
       run.clear();
       current = here;
     }
-    DisplayText(run, current.fg, current.bg, current.blink, 0, 0, 0, row < 23 ? 1 : 0, 0, 0, 0);
+    DisplayText(
+        run,
+        {.fg = current.fg, .bg = current.bg, .blink = current.blink != 0, .newline = row < 23});
   }
 }
 

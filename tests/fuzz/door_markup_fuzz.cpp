@@ -37,8 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!(flags & 8) && r.plain != text) __builtin_trap();
   if (r.plain.size() > text.size()) __builtin_trap();
 
-  DisplayText(text, fg, bg, flags & 4, flags & 32, row, data[3] % 90, flags & 64,
-              flags & 128 ? 1 : 0, 0, flags & 8);
+  DisplayText(text, {.fg = fg,
+                     .bg = bg,
+                     .blink = (flags & 4) != 0,
+                     .beep = (flags & 32) != 0,
+                     .row = row,
+                     .col = data[3] % 90,
+                     .newline = (flags & 64) != 0,
+                     .centre = (flags & 128) != 0,
+                     .markup = (flags & 8) != 0});
   if (g_output.screen_row < 1 || g_output.screen_row > 23 || g_output.screen_col < 1 ||
       g_output.screen_col > 80)
     __builtin_trap();

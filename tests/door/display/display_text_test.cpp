@@ -20,7 +20,8 @@ class DisplayTextTest : public DoorTest {
 };
 
 TEST_F(DisplayTextTest, PressEnterWorkedExample) {
-  DisplayText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 0, 23, 0, 0, 1, 0, 1);
+  DisplayText(" Press (%}ENTER}) to Continue ",
+              {.fg = 12, .row = 23, .centre = true, .markup = true});
   EXPECT_EQ(line.sent, E + "[23;26f" + E + "[1;31;40m Press (" + E + "[0m" + E + "[1;37;40m" + E +
                            "[5;37;40mENTER" + E + "[0m" + E + "[1;31;40m) to Continue " + E +
                            "[0m");
@@ -30,13 +31,14 @@ TEST_F(DisplayTextTest, PressEnterWorkedExample) {
 
 TEST_F(DisplayTextTest, PlainCallerGetsMarkupFreeTextOnly) {
   g_session.ansi = 0;
-  DisplayText(" Press (%}ENTER}) to Continue ", 12, 0, 0, 1, 23, 0, 0, 1, 0, 1);
+  DisplayText(" Press (%}ENTER}) to Continue ",
+              {.fg = 12, .beep = true, .row = 23, .centre = true, .markup = true});
   EXPECT_EQ(line.sent, " Press (ENTER) to Continue \a");
 }
 
 TEST_F(DisplayTextTest, ColourOffSendsPositionTextAndReset) {
   g_session.colour = 0;
-  DisplayText("a {b{ c", 12, 0, 0, 0, 5, 10, 0, 0, 0, 1);
+  DisplayText("a {b{ c", {.fg = 12, .row = 5, .col = 10, .markup = true});
   EXPECT_EQ(line.sent, E + "[5;10fa b c" + E + "[0m");
 }
 
@@ -82,7 +84,7 @@ TEST_F(DisplayTextTest, MarkupTable) {
 
 TEST_F(DisplayTextTest, EchoRawLeavesMarkersAndIsClearedAfterwards) {
   g_output.echo_raw = true;
-  DisplayText("~", 14, 0, 0, 0, 1, 1, 0, 0, 0, 0);
+  DisplayText("~", {.fg = 14, .row = 1, .col = 1});
   EXPECT_NE(line.sent.find("~"), std::string::npos);
   EXPECT_FALSE(g_output.echo_raw);
 }
@@ -106,7 +108,7 @@ TEST_F(DisplayTextTest, ClampsAndCentres) {
     g_output.screen_row = 0;
     g_output.screen_col = 0;
     line.sent.clear();
-    DisplayText(c.text, 7, 0, 0, 0, c.row, c.col, 0, c.centre, 0, 0);
+    DisplayText(c.text, {.fg = 7, .row = c.row, .col = c.col, .centre = c.centre != 0});
     EXPECT_EQ(line.sent.substr(0, line.sent.find('f') + 1),
               E + "[" + std::to_string(c.want_row) + ";" + std::to_string(c.want_col) + "f")
         << c.text.size();
@@ -115,14 +117,22 @@ TEST_F(DisplayTextTest, ClampsAndCentres) {
 }
 
 TEST_F(DisplayTextTest, BeepGoesToCallerNeverLocally) {
-  DisplayText("x", 7, 0, 0, 1, 1, 1, 0, 0, 0, 0);
+  DisplayText("x", {.fg = 7, .beep = true, .row = 1, .col = 1});
   EXPECT_EQ(line.sent.back(), '\a');
   EXPECT_EQ(console.output.find('\a'), std::string::npos);
 }
 
 TEST_F(DisplayTextTest, LocalModeSendsNothingAtAll) {
   g_session.local_mode = 1;
-  DisplayText("x", 7, 0, 1, 1, 1, 1, 1, 1, 1, 1);
+  DisplayText("x", {.fg = 7,
+                    .blink = true,
+                    .beep = true,
+                    .row = 1,
+                    .col = 1,
+                    .newline = true,
+                    .centre = true,
+                    .letter_case = 1,
+                    .markup = true});
   ClearScreen(0);
   ClearToEol(5, 1, 0);
   SendNewLines(3);
@@ -131,7 +141,7 @@ TEST_F(DisplayTextTest, LocalModeSendsNothingAtAll) {
 }
 
 TEST_F(DisplayTextTest, LocalCopyMatchesCallerBytesAndLandsOnShadowScreen) {
-  DisplayText("HELLO", 14, 1, 0, 0, 3, 10, 0, 0, 0, 0);
+  DisplayText("HELLO", {.fg = 14, .bg = 1, .row = 3, .col = 10});
   EXPECT_NE(console.output.find(line.sent), std::string::npos);
   EXPECT_EQ(LocalRowText(3).substr(9, 5), "HELLO");
   EXPECT_EQ(LocalCell(3, 10) >> 8, MakeAttribute(14, 1));

@@ -206,8 +206,7 @@ TEST_F(StatusLineTest, LeavesRowsOneToTwentyThreeAsTheTextWindow) {
   EXPECT_TRUE(g_local_screen.cursor_visible);
 
   // Thirty lines of output scroll rows 1-23 only.
-  for (int i = 0; i < 30; ++i)
-    DisplayText("LINE " + std::to_string(i), 7, 0, 0, 0, 0, 0, 1, 0, 0, 0);
+  for (int i = 0; i < 30; ++i) DisplayText("LINE " + std::to_string(i), {.fg = 7, .newline = true});
   EXPECT_EQ(At(24, 1, "1 (19200) JOHN DOE"), "1 (19200) JOHN DOE");
   EXPECT_EQ(At(25, 60, "HOME=Help"), "HOME=Help");
   EXPECT_EQ(line.sent.find("HOME=Help"), std::string::npos);

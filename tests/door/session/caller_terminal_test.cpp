@@ -203,7 +203,7 @@ TEST_F(CallerTerminalTest, SysopWindowScrollsWithTheCallersScreen) {
     line.screen_rows = c.reported_rows;
     g_session.ansi = -1;
     for (int row = 1; row <= 23; ++row)
-      DisplayText("ROW" + std::to_string(row), 7, 0, 0, 0, row, 1, 0, 0, 0, 0);
+      DisplayText("ROW" + std::to_string(row), {.fg = 7, .row = row, .col = 1});
     line.sent.clear();
     int top = 1;  // the text row now on row 1 of the sysop's window
     for (int scrolls : c.scrolls) {

@@ -313,7 +313,7 @@ class CarrierLostTest : public DoorTest {
 };
 
 TEST_F(CarrierLostTest, ShowsTheLossLocallyAndLeavesSilently) {
-  DisplayText("OLD TEXT", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  DisplayText("OLD TEXT", {.fg = 7, .row = 5, .col = 1});
   line.carrier = false;
   g_exit.exit_code = 0;
   EXPECT_EQ(Lose(), 0);

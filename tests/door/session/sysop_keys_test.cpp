@@ -191,13 +191,13 @@ TEST_F(SysopKeysTest, F8SendsTheCallerBackWithTheGoodbyeTexts) {
 }
 
 TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
-  DisplayText("BEFORE", 7, 0, 0, 0, 5, 1, 0, 0, 0, 0);
+  DisplayText("BEFORE", {.fg = 7, .row = 5, .col = 1});
   HandleSysopKey(kF9);
   EXPECT_EQ(g_session.screen_display, 0);
   for (int row = 1; row <= 25; ++row) EXPECT_EQ(LocalRowText(row), std::string(80, ' ')) << row;
 
   console.output.clear();
-  DisplayText("HIDDEN", 7, 0, 0, 0, 6, 1, 0, 0, 0, 0);
+  DisplayText("HIDDEN", {.fg = 7, .row = 6, .col = 1});
   DrawStatusLine();
   EXPECT_EQ(console.output.find("HIDDEN"), std::string::npos);
   EXPECT_EQ(console.output.find("HOME=Help"), std::string::npos);
@@ -208,7 +208,7 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
   EXPECT_EQ(At(24, 1, 10), "1 (19200) ");
   EXPECT_EQ(At(25, 60, 9), "HOME=Help");
   EXPECT_EQ(LocalCursorRow(), g_output.screen_row);
-  DisplayText("SHOWN", 7, 0, 0, 0, 7, 1, 0, 0, 0, 0);
+  DisplayText("SHOWN", {.fg = 7, .row = 7, .col = 1});
   EXPECT_NE(console.output.find("SHOWN"), std::string::npos);
   EXPECT_EQ(At(7, 1, 5), "SHOWN");
 }
@@ -216,7 +216,7 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
 // ---- shell ----------------------------------------------------------------------------------
 
 TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
-  DisplayText("VOLUME 12", 14, 1, 0, 0, 5, 10, 0, 0, 0, 0);
+  DisplayText("VOLUME 12", {.fg = 14, .bg = 1, .row = 5, .col = 10});
   g_output.screen_row = 7;
   g_output.screen_col = 20;
   std::string sent_before_shell;
@@ -251,7 +251,7 @@ TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
 
 TEST_F(SysopKeysTest, ChatGivesItsMinutesBack) {
   g_input.idle_limit = 900;  // nobody types for the whole chat
-  DisplayText("MAIN MENU", 15, 0, 0, 0, 3, 1, 0, 0, 0, 0);
+  DisplayText("MAIN MENU", {.fg = 15, .row = 3, .col = 1});
   g_output.screen_row = 23;
   g_output.screen_col = 30;
   int16_t lowest_left = g_session.minutes_left;
