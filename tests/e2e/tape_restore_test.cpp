@@ -12,34 +12,13 @@
 #include <vector>
 
 #include "tests/e2e/door_harness.h"
+#include "tests/e2e/shell_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace splbay::e2e {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Quoted(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void Spit(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-// Runs a shell command line; its exit code, -1 when it did not exit.
-int Sh(const std::string& command) {
-  int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 std::string Bin(const std::string& name) {
   return fs::path(DoorBinary()).parent_path().string() + "/" + name;
