@@ -21,8 +21,10 @@ find_package(Python3 COMPONENTS Interpreter)
 add_executable(bbs_node ${CMAKE_CURRENT_SOURCE_DIR}/windows/bbs_node.cpp)
 target_link_libraries(bbs_node PRIVATE ws2_32)
 if(Python3_FOUND AND CMAKE_CROSSCOMPILING_EMULATOR)
+  # The interpreter by its path, not as a target: ctest would run a target through the emulator,
+  # and wine loses the script's exit status, so a failed check would pass.
   add_test(NAME wine_socket_session
-           COMMAND Python3::Interpreter ${CMAKE_CURRENT_SOURCE_DIR}/windows/socket_session_test.py
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows/socket_session_test.py
                    ${CMAKE_CROSSCOMPILING_EMULATOR} -- $<TARGET_FILE:bbs_node>
                    $<TARGET_FILE:splbay> ${PROJECT_SOURCE_DIR}/sample/library)
   set_tests_properties(wine_socket_session PROPERTIES TIMEOUT 180)

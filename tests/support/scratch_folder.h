@@ -2,15 +2,13 @@
 // tests of BAYMEND, SHELL and the tape tool take it without linking anything of the door.
 #pragma once
 
-#include <stdlib.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,25 +22,38 @@ namespace test_support {
 class ScratchFolder {
  public:
   explicit ScratchFolder(std::string_view prefix = "splbay") {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(tmp && *tmp ? tmp : "/tmp") + "/" + std::string(prefix) + "-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      std::abort();
+    // A new folder of a name nobody holds (making it fails when the name is taken), open to its
+    // owner only.
+    std::error_code err;
+    std::filesystem::path tmp = std::filesystem::temp_directory_path(err);
+    if (err) tmp = "/tmp";
+    std::random_device seed;
+    std::mt19937_64 pick(seed());
+    const char* const letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = std::string(prefix) + "-";
+      for (int i = 0; i < 8; ++i) name += letters[pick() % 36];
+      const std::filesystem::path candidate = tmp / name;
+      if (std::filesystem::create_directory(candidate, err)) {
+        std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, err);
+        path_ = candidate;
+        return;
+      }
     }
-    path_ = pattern;
+    std::fprintf(stderr, "no scratch folder under %s\n", tmp.string().c_str());
+    std::abort();
   }
   ~ScratchFolder() {
     if (const char* keep = std::getenv("SPLBAY_E2E_KEEP"); keep_ || (keep && *keep)) {
-      std::fprintf(stderr, "kept %s\n", path_.c_str());
+      std::fprintf(stderr, "kept %s\n", path_.string().c_str());
       return;
     }
     std::error_code ignored;
-    ::chmod(path_.c_str(), 0700);
+    const auto open = std::filesystem::perms::owner_all;
+    std::filesystem::permissions(path_, open, ignored);
     for (auto it = std::filesystem::recursive_directory_iterator(path_, ignored);
          it != std::filesystem::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored)) ::chmod(it->path().c_str(), 0700);
+      if (it->is_directory(ignored)) std::filesystem::permissions(it->path(), open, ignored);
     }
     std::filesystem::remove_all(path_, ignored);
   }

@@ -6,6 +6,12 @@
 namespace splbay {
 namespace {
 
+// The last `c` among the `n` bytes at `p`, or null (memrchr is not on every system).
+const char* LastByte(const char* p, char c, size_t n) {
+  const size_t at = std::string_view(p, n).rfind(c);
+  return at == std::string_view::npos ? nullptr : p + at;
+}
+
 class BlockLineSource : public LineSource {
  public:
   explicit BlockLineSource(std::function<ssize_t(char*, size_t)> read_block)
@@ -78,8 +84,8 @@ class BlockLineSource : public LineSource {
     text_end_ = zed ? static_cast<size_t>(static_cast<const char*>(zed) - buf_) : len_;
     whole_end_ = pos_;
     if (text_end_ > pos_) {
-      const void* nl = memrchr(buf_ + pos_, '\n', text_end_ - pos_);
-      if (nl) whole_end_ = static_cast<size_t>(static_cast<const char*>(nl) - buf_) + 1;
+      const char* nl = LastByte(buf_ + pos_, '\n', text_end_ - pos_);
+      if (nl) whole_end_ = static_cast<size_t>(nl - buf_) + 1;
     }
     mark_at_ = 0;
     mark_valid_ = false;
@@ -108,9 +114,9 @@ class BlockLineSource : public LineSource {
       const size_t earliest = s + needle.size() > field + pos_ ? s + needle.size() - field : pos_;
       if (earliest > s) continue;
       if (earliest == pos_ && !std::memchr(base + pos_, '\n', s - pos_)) return pos_;
-      const void* nl = memrchr(base + earliest - (earliest > pos_ ? 1 : 0), '\n',
-                               s - earliest + (earliest > pos_ ? 1 : 0));
-      if (nl) return static_cast<size_t>(static_cast<const char*>(nl) - base) + 1;
+      const char* nl = LastByte(base + earliest - (earliest > pos_ ? 1 : 0), '\n',
+                                s - earliest + (earliest > pos_ ? 1 : 0));
+      if (nl) return static_cast<size_t>(nl - base) + 1;
     }
     return marked;
   }

@@ -93,6 +93,41 @@ class WinClock : public Clock {
     WaitForMultipleObjects(n, handles, FALSE, timeout);
   }
 
+  bool WaitForHangUp(bool caller_line, int timeout_ms) override {
+    const double until = Monotonic() + (timeout_ms < 0 ? 0.0 : timeout_ms / 1000.0);
+    for (;;) {
+      if (WinStopRequested()) return true;
+      HANDLE handles[2];
+      DWORD n = 0;
+      if (stop_event != nullptr) handles[n++] = stop_event;
+      DWORD timeout = INFINITE;
+      if (timeout_ms >= 0) {
+        const double left = until - Monotonic();
+        if (left <= 0) return false;
+        timeout = static_cast<DWORD>(left * 1000.0) + 1;
+      }
+      bool poll_only = false;
+      if (caller_line) {
+        WinWaitSource line = WinLineHangUpSource(g_platform.line);
+        if (line.ready) return true;
+        if (line.event != nullptr) handles[n++] = line.event;
+        poll_only = line.poll_only;
+        if (poll_only && timeout > kPollMs) timeout = kPollMs;
+      }
+      if (n == 0) {
+        ::Sleep(timeout == INFINITE ? kPollMs : timeout);
+      } else {
+        WaitForMultipleObjects(n, handles, FALSE, timeout);
+      }
+      // A line that nothing signals is looked at once per pass, as on a modem line elsewhere;
+      // the door's pause loop calls again for the rest of its time.
+      if (poll_only) {
+        if (WinLineHangUpSource(g_platform.line).ready) return true;
+        return WinStopRequested();
+      }
+    }
+  }
+
  private:
   double frequency_ = 1.0;
 };

@@ -339,6 +339,21 @@ class WinFileSystem : public FileSystem {
     bytes = static_cast<int64_t>(available.QuadPart);
     return 0;
   }
+
+  std::string FullPath(const std::string& path) override {
+    if (path.empty()) return path;
+    std::string full(MAX_PATH, '\0');
+    for (;;) {
+      DWORD n =
+          GetFullPathNameA(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+      if (n == 0) return path;  // the name as given still tells the sysop where it looked
+      if (n < full.size()) {
+        full.resize(n);
+        return full;
+      }
+      full.resize(n);  // too small: n is the size needed, its terminating NUL included
+    }
+  }
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ HostPlatform MakeHostPlatform(bool fd_mode) {
   host.clock = MakeWinClock();
   host.files = MakeWinFileSystem();
   host.console = MakeWinConsole(fd_mode);
-  host.processes = MakeWinProcesses(host.console.get());
+  host.processes = MakeWinProcesses(host.console.get(), fd_mode);
   host.line = MakeWinCallerLine(host.processes.get());
   return host;
 }

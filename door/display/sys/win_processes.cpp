@@ -9,7 +9,7 @@ namespace {
 
 class WinProcesses : public Processes {
  public:
-  explicit WinProcesses(Console* console) : console_(console) {}
+  WinProcesses(Console* console, bool fd_mode) : console_(console), fd_mode_(fd_mode) {}
 
   std::optional<std::string> Getenv(const std::string& name) override {
     DWORD size = GetEnvironmentVariableA(name.c_str(), nullptr, 0);
@@ -54,14 +54,38 @@ class WinProcesses : public Processes {
 
   bool TerminationRequested() override { return WinStopRequested(); }
 
+  // Standard error, unless that is the caller's line: then the Application event log (source
+  // "splbay"), or the debugger's output where the event log cannot be written.
+  void WriteDiagnostic(const std::string& text) override {
+    if (!WinStderrIsCallersLine(g_platform.line, fd_mode_)) {
+      HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+      const std::string line = text + "\r\n";
+      DWORD n = 0;
+      if (err != nullptr && err != INVALID_HANDLE_VALUE &&
+          WriteFile(err, line.data(), static_cast<DWORD>(line.size()), &n, nullptr) &&
+          n == line.size())
+        return;
+    }
+    HANDLE log = RegisterEventSourceA(nullptr, "splbay");
+    if (log != nullptr) {
+      const char* strings[] = {text.c_str()};
+      const bool reported =
+          ReportEventA(log, EVENTLOG_ERROR_TYPE, 0, 0, nullptr, 1, 0, strings, nullptr);
+      DeregisterEventSource(log);
+      if (reported) return;
+    }
+    OutputDebugStringA(("splbay: " + text + "\n").c_str());
+  }
+
  private:
   Console* console_;
+  bool fd_mode_;
 };
 
 }  // namespace
 
-std::unique_ptr<Processes> MakeWinProcesses(Console* console) {
-  return std::make_unique<WinProcesses>(console);
+std::unique_ptr<Processes> MakeWinProcesses(Console* console, bool fd_mode) {
+  return std::make_unique<WinProcesses>(console, fd_mode);
 }
 
 }  // namespace splbay

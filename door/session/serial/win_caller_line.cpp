@@ -43,6 +43,18 @@ bool IsCommPort(HANDLE h) {
   return GetFileType(h) == FILE_TYPE_CHAR && GetCommState(h, &dcb);
 }
 
+// Two handles on one object (Windows 10 and later can tell; older systems compare values only).
+bool SameObject(HANDLE a, HANDLE b) {
+  using Compare = BOOL(WINAPI*)(HANDLE, HANDLE);
+  static const Compare compare = [] {
+    HMODULE kernelbase = GetModuleHandleA("kernelbase.dll");
+    FARPROC proc =
+        kernelbase != nullptr ? GetProcAddress(kernelbase, "CompareObjectHandles") : nullptr;
+    return reinterpret_cast<Compare>(reinterpret_cast<void*>(proc));
+  }();
+  return compare != nullptr && compare(a, b);
+}
+
 int SocketErrno(int error) {
   switch (error) {
     case WSAENOTSOCK:
@@ -65,10 +77,13 @@ class WinCallerLine : public CallerLine {
   int Open(const LineSettings& settings) override {
     Close();
     hung_up_ = false;
+    peer_closed_ = false;
     kind_ = Kind::kNone;
     owns_ = false;
+    inherited_ = nullptr;
     if (settings.handle >= 0) {
       const auto value = static_cast<uintptr_t>(settings.handle);
+      inherited_ = reinterpret_cast<HANDLE>(value);
       HANDLE h = reinterpret_cast<HANDLE>(value);
       if (!settings.must_be_socket && IsCommPort(h)) {
         if (int err = UseCommPort(h, settings.flow_control, false)) return err;
@@ -138,6 +153,18 @@ class WinCallerLine : public CallerLine {
 
   bool IsOpen() const override { return open_; }
   bool IsNetwork() const override { return open_ && kind_ == Kind::kSocket; }
+  int ScreenRows() const override {
+    if (!open_) return 0;
+    if (kind_ == Kind::kSocket) return telnet_.window_rows;
+    // A host that runs the door on a console of the caller's (FD mode) sizes it as the caller's
+    // screen.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (kind_ == Kind::kStdio && GetConsoleScreenBufferInfo(out_, &info)) {
+      const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+      return rows > 0 ? rows : 0;
+    }
+    return 0;
+  }
 
   bool Send(std::string_view bytes) override {
     if (!open_ || hung_up_) return false;
@@ -236,6 +263,46 @@ class WinCallerLine : public CallerLine {
     return source;
   }
 
+  WinWaitSource HangUpSource() {
+    WinWaitSource source;
+    if (!open_) return source;
+    switch (kind_) {
+      case Kind::kSocket: {
+        // Reading the socket's events resets its event and keeps typed bytes from signalling it
+        // again until the line is read; a close stays noted for the waits after this one.
+        WSANETWORKEVENTS events{};
+        if (!hung_up_ && WSAEnumNetworkEvents(socket_, event_, &events) == 0 &&
+            (events.lNetworkEvents & FD_CLOSE))
+          peer_closed_ = true;
+        source.event = event_;
+        break;
+      }
+      case Kind::kComm:
+        if (!CarrierPresent()) hung_up_ = true;
+        source.poll_only = true;
+        break;
+      case Kind::kStdio: {
+        DWORD waiting = 0;
+        if (GetFileType(in_) == FILE_TYPE_PIPE) {
+          if (!PeekNamedPipe(in_, nullptr, 0, nullptr, &waiting, nullptr)) hung_up_ = true;
+          source.poll_only = true;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    source.ready = hung_up_ || peer_closed_;
+    return source;
+  }
+
+  // Standard error is one of the line's own handles (or the handle the BBS named for it).
+  bool UsesHandle(HANDLE h) const {
+    if (!open_ || h == nullptr) return false;
+    if (h == inherited_ || h == in_ || h == out_) return true;
+    return kind_ == Kind::kSocket && h == reinterpret_cast<HANDLE>(socket_);
+  }
+
  private:
   enum class Kind { kNone, kSocket, kComm, kStdio };
 
@@ -256,6 +323,11 @@ class WinCallerLine : public CallerLine {
     }
     socket_ = s;
     kind_ = Kind::kSocket;
+    // The door writes a screen in several small pieces; without this each piece after the first
+    // waits for the caller's acknowledgement of the one before (up to the client's delayed-ACK
+    // time, 200 ms on Windows). A socket that is not TCP refuses the option, and needs none.
+    BOOL on = TRUE;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
     return 0;
   }
 
@@ -382,6 +454,8 @@ class WinCallerLine : public CallerLine {
   bool open_ = false;
   bool owns_ = false;
   bool hung_up_ = false;
+  bool peer_closed_ = false;  // the caller closed the connection (data may still wait)
+  HANDLE inherited_ = nullptr;
   HANDLE in_ = nullptr;
   HANDLE out_ = nullptr;
   SOCKET socket_ = INVALID_SOCKET;
@@ -400,6 +474,29 @@ std::unique_ptr<CallerLine> MakeWinCallerLine(Processes* processes) {
 WinWaitSource WinLineWaitSource(const CallerLine* line) {
   auto* win = dynamic_cast<const WinCallerLine*>(line);
   return win ? win->WaitSource() : WinWaitSource{};
+}
+
+WinWaitSource WinLineHangUpSource(CallerLine* line) {
+  auto* win = dynamic_cast<WinCallerLine*>(line);
+  return win ? win->HangUpSource() : WinWaitSource{};
+}
+
+bool WinStderrIsCallersLine(const CallerLine* line, bool fd_mode) {
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  if (err == nullptr || err == INVALID_HANDLE_VALUE) return false;
+  auto* win = dynamic_cast<const WinCallerLine*>(line);
+  if (win != nullptr && win->UsesHandle(err)) return true;
+  // A door's standard error that is a network connection or a serial port can only be the
+  // caller's, whoever opened it.
+  if (IsCommPort(err) || (StartWinsock() && IsSocket(reinterpret_cast<SOCKET>(err)))) return true;
+  if (!fd_mode) return false;
+  // FD mode: the caller is on standard input and output.
+  for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
+    HANDLE h = GetStdHandle(which);
+    if (h == nullptr || h == INVALID_HANDLE_VALUE) continue;
+    if (h == err || SameObject(h, err)) return true;
+  }
+  return false;
 }
 
 }  // namespace splbay
