@@ -119,9 +119,11 @@ TEST(TelnetSession, NegotiationIsOfferedOnceAndCommandsNeverReachTheMenu) {
   // to what the door offered.
   caller->Type(
       std::string("\xff\xfb\x1f\xff\xfb\x18\xff\xfd\x01\xff\xfd\x03\xff\xfb\x00\xff\xfd\x00", 18));
-  std::string answered;
-  ASSERT_TRUE(caller->ReadUntil("\xff\xfe\x18", 10, &answered));  // DONT TTYPE
-  EXPECT_EQ(answered.find("\xff\xfe\x1f"), std::string::npos) << "NAWS was the door's own request";
+  // The answer may come before or after the title (the door reads the client's bytes when it next
+  // looks at the line), so it is waited for without consuming what the title needs.
+  ASSERT_TRUE(caller->WaitFor("\xff\xfe\x18", 10)) << Escaped(caller->All());  // DONT TTYPE
+  EXPECT_EQ(caller->All().find("\xff\xfe\x1f"), std::string::npos)
+      << "NAWS was the door's own request";
   ASSERT_TRUE(ToMenu(*caller));
   std::string menu_part = caller->All();
   EXPECT_EQ(Count(menu_part, kOpening), 1u);
