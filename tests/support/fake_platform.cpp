@@ -39,11 +39,6 @@ int FakeClock::MillisToNextSecond() {
   return ms < 1 ? 1 : ms;
 }
 
-void FakeClock::Sleep(double seconds) {
-  slept += seconds;
-  Advance(seconds);
-}
-
 void FakeClock::WaitForInput(bool caller_line, bool keyboard, int timeout_ms) {
   ++waits;
   waited_for_line = caller_line;

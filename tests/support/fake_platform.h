@@ -28,7 +28,6 @@ class FakeClock : public Clock {
   LocalTime Now() override;
   double Monotonic() override { return elapsed_; }
   int MillisToNextSecond() override;
-  void Sleep(double seconds) override;
   // Passes the time in steps of kWaitStepMs until `wake` (set by DoorTest: caller or keyboard
   // input, hang-up, end of input, stop request) holds or the time-out has passed.
   void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) override;
@@ -40,7 +39,7 @@ class FakeClock : public Clock {
   void Set(int hour, int minute, int second = 0);
   void SetDate(int year, int month, int day);
   void Advance(double seconds);
-  double slept = 0;  // seconds spent in Sleep and WaitForHangUp (the door's pauses)
+  double slept = 0;  // seconds spent in WaitForHangUp (the door's pauses)
   int waits = 0;     // calls of WaitForInput
   bool waited_for_line = false, waited_for_keyboard = false;  // what the last wait watched
   std::function<bool(bool caller_line, bool keyboard)> wake;

@@ -24,7 +24,6 @@ class Clock {
   virtual LocalTime Now() = 0;           // local wall-clock time
   virtual double Monotonic() = 0;        // seconds since an arbitrary start, never goes back
   virtual int MillisToNextSecond() = 0;  // until the wall clock's next whole second, 1..1000
-  virtual void Sleep(double seconds) = 0;
   // Sleeps until something the door must react to happens, or `timeout_ms` passes: input from
   // the caller line (when `caller_line`) or the local keyboard (when `keyboard`), the line
   // hanging up, the keyboard's input ending, or the BBS asking the door to stop. Never waits

@@ -41,18 +41,6 @@ class PosixClock : public Clock {
     return ms < 1 ? 1 : ms;
   }
 
-  void Sleep(double seconds) override {
-    double until = Monotonic() + seconds;
-    for (;;) {
-      double left = until - Monotonic();
-      if (left <= 0) return;
-      struct timespec ts {};
-      ts.tv_sec = static_cast<time_t>(left);
-      ts.tv_nsec = static_cast<long>((left - static_cast<double>(ts.tv_sec)) * 1e9);
-      nanosleep(&ts, nullptr);
-    }
-  }
-
   void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) override {
     pollfd fds[3];
     nfds_t n = 0;

@@ -59,15 +59,6 @@ class WinClock : public Clock {
     return ms < 1 ? 1 : ms;
   }
 
-  void Sleep(double seconds) override {
-    double until = Monotonic() + seconds;
-    for (;;) {
-      double left = until - Monotonic();
-      if (left <= 0) return;
-      ::Sleep(static_cast<DWORD>(left * 1000.0) + 1);
-    }
-  }
-
   void WaitForInput(bool caller_line, bool keyboard, int timeout_ms) override {
     HANDLE handles[3];
     DWORD n = 0;
