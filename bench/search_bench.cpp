@@ -16,8 +16,8 @@
 #include "door/app/app_state.h"
 #include "door/app/catalogue.h"
 #include "door/app/file_search.h"
-#include "door/display/sys/platform.h"
-#include "door/display/sys/posix_platform.h"
+#include "door/platform/platform.h"
+#include "door/platform/posix_platform.h"
 
 namespace {
 

@@ -28,7 +28,7 @@ constexpr const char* kFallbackSwitch = "-c";
 #ifndef _WIN32
 
 // The DOS error number closest to what the system reported. A refused access
-// is 75 here where the door says 70 (door/display/sys/door_error.cpp): SHELL
+// is 75 here where the door says 70 (door/platform/door_error.cpp): SHELL
 // shares no code with the door, and its default messages have a row for 75
 // but none for 70.
 int ErrorNumberOf(int system_error) {

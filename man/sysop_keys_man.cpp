@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/sysop_key_table.h"
+#include "door/io/sysop_key_table.h"
 
 namespace {
 

@@ -40,7 +40,7 @@ WorkFiles WorkFilesIn(const std::filesystem::path& dir) {
 
 // The DOS error number closest to what the system reported, or `fallback`
 // when the system left no reason. A refused access is 75 here where the door
-// says 70 (door/display/sys/door_error.cpp): BAYMEND shares no code with the
+// says 70 (door/platform/door_error.cpp): BAYMEND shares no code with the
 // door, and its message table has a row for 75 but none for 70, which would
 // show as the unprintable error.
 int ErrorNumberOf(int system_error, int fallback) {

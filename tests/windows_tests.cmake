@@ -2,14 +2,14 @@
 # Linux, each for the reason given; everything else runs on both.
 set(SPLBAY_LINUX_ONLY_TESTS
     # The POSIX file system itself: mkdtemp, permissions, symbolic links, statvfs.
-    door/display/sys/posix_files_test.cpp
-    door/display/sys/posix_files_faults_test.cpp
+    door/platform/posix_files_test.cpp
+    door/platform/posix_files_faults_test.cpp
     # Host paths and free space through statvfs on a scratch folder made with mkdtemp.
     door/app/native_paths_test.cpp
     # Runs the shell-form RESTORE.BAT with /bin/sh through fork and waitpid.
     door/app/restore_batch_test.cpp
     # The POSIX console's character set from the locale and SPLBAY_CHARSET (setenv, nl_langinfo).
-    door/display/terminal_size_test.cpp)
+    door/console/terminal_size_test.cpp)
 foreach(source ${SPLBAY_LINUX_ONLY_TESTS})
   list(FILTER DOOR_TEST_SOURCES EXCLUDE REGEX ".*/${source}$")
   message(STATUS "Linux only: tests/${source}")

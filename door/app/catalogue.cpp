@@ -5,11 +5,11 @@
 #include <limits>
 
 #include "door/app/app_state.h"
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/dos_path.h"
-#include "door/display/sys/error_codes.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/platform.h"
+#include "door/platform/door_error.h"
+#include "door/platform/dos_path.h"
+#include "door/platform/error_codes.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
 
 namespace splbay {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/display/sys/platform.h"
+#include "door/platform/platform.h"
 
 namespace splbay {
 

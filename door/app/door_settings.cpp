@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "door/app/main_menu.h"
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/dos_path.h"
-#include "door/display/sys/error_codes.h"
-#include "door/display/sys/helpers.h"
+#include "door/io/get_input.h"
+#include "door/platform/door_error.h"
+#include "door/platform/dos_path.h"
+#include "door/platform/error_codes.h"
+#include "door/platform/helpers.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
 
 namespace splbay {
 namespace {

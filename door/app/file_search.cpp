@@ -6,9 +6,9 @@
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
 #include "door/app/volume_browser.h"
-#include "door/display/display_text.h"
-#include "door/display/sys/error_codes.h"
-#include "door/display/text_shapes.h"
+#include "door/io/display_text.h"
+#include "door/io/text_shapes.h"
+#include "door/platform/error_codes.h"
 
 namespace splbay {
 namespace {

@@ -4,9 +4,9 @@
 #include "door/app/app_state.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
-#include "door/display/display_text.h"
-#include "door/display/screen_files.h"
-#include "door/display/text_shapes.h"
+#include "door/io/display_text.h"
+#include "door/io/screen_files.h"
+#include "door/io/text_shapes.h"
 
 namespace splbay {
 

@@ -6,16 +6,16 @@
 #include <string_view>
 
 #include "door/app/main_menu.h"
+#include "door/app/reset_state.h"
 #include "door/app/version.h"
-#include "door/display/error_report.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/host_platform.h"
-#include "door/display/sys/platform.h"
+#include "door/console/local_screen.h"
+#include "door/io/error_report.h"
+#include "door/io/sysop_key_table.h"
+#include "door/platform/door_error.h"
+#include "door/platform/helpers.h"
+#include "door/platform/host_platform.h"
+#include "door/platform/platform.h"
 #include "door/session/start_door.h"
-#include "door/session/sysop_key_table.h"
-#include "door/state.h"
 
 namespace {
 

@@ -4,17 +4,19 @@
 #include "door/app/catalogue.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/door_settings.h"
-#include "door/display/display_text.h"
-#include "door/display/error_report.h"
-#include "door/display/local_screen.h"
-#include "door/display/screen_files.h"
-#include "door/display/sys/error_codes.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/text_shapes.h"
-#include "door/dropfiles/session_record.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/io/door_title.h"
+#include "door/io/error_report.h"
+#include "door/io/get_input.h"
+#include "door/io/screen_files.h"
+#include "door/io/text_shapes.h"
+#include "door/platform/error_codes.h"
+#include "door/platform/exit_code.h"
+#include "door/platform/helpers.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
 #include "door/session/start_door.h"
+#include "door/session_record.h"
 
 namespace splbay {
 
@@ -67,7 +69,7 @@ std::string MinutesText() {
 }
 
 void RunDoor() {
-  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_door_title = "Spool Bay 4.3-CMS";
   g_input.idle_limit = 240;
   const Configuration config = StartDoor();
   if (UpperCase(Trim(g_start.command_line)) == "/LOCAL") {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "door/session/get_input.h"
+#include "door/io/get_input.h"
 
 namespace splbay {
 

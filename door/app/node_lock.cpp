@@ -2,10 +2,10 @@
 
 #include <cerrno>
 
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/dos_path.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/platform.h"
+#include "door/platform/door_error.h"
+#include "door/platform/dos_path.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
 
 namespace splbay {
 

@@ -1,9 +1,9 @@
 #include "door/app/restore_batch.h"
 
 #include "door/app/app_state.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/platform.h"
-#include "door/session/serial/serial.h"
+#include "door/line/caller_line.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
 
 namespace splbay {
 namespace {

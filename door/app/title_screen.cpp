@@ -1,7 +1,7 @@
 #include "door/app/catalogue_commands.h"
-#include "door/display/display_text.h"
-#include "door/display/text_shapes.h"
-#include "door/session/get_input.h"
+#include "door/io/display_text.h"
+#include "door/io/get_input.h"
+#include "door/io/text_shapes.h"
 
 namespace splbay {
 

@@ -5,14 +5,14 @@
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
 #include "door/app/restore_request.h"
-#include "door/display/display_text.h"
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/dos_path.h"
-#include "door/display/sys/error_codes.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/platform.h"
-#include "door/display/text_shapes.h"
-#include "door/session/get_input.h"
+#include "door/io/display_text.h"
+#include "door/io/get_input.h"
+#include "door/io/text_shapes.h"
+#include "door/platform/door_error.h"
+#include "door/platform/dos_path.h"
+#include "door/platform/error_codes.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
 
 namespace splbay {
 namespace {

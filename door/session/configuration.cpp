@@ -3,9 +3,9 @@
 #include <cerrno>
 #include <memory>
 
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/platform.h"
-#include "door/display/sys/text_lines.h"
+#include "door/platform/door_error.h"
+#include "door/platform/platform.h"
+#include "door/platform/text_lines.h"
 
 namespace splbay {
 

@@ -2,15 +2,17 @@
 
 #include <cmath>
 
-#include "door/display/colours.h"
-#include "door/display/display_text.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/helpers.h"
-#include "door/dropfiles/drop_files.h"
-#include "door/dropfiles/session_record.h"
-#include "door/session/serial/serial.h"
+#include "door/console/colours.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/io/door_title.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/exit_code.h"
+#include "door/platform/helpers.h"
+#include "door/session/dropfiles/drop_files.h"
 #include "door/session/start_door.h"
+#include "door/session_record.h"
 
 namespace splbay {
 namespace {
@@ -25,12 +27,12 @@ int HandMargin(const std::string& reference) {
 // The two centred goodbye lines. A caller without ANSI gets them centred by hand.
 void ShowGoodbye() {
   SendNewLines(1);
-  std::string thanks = "Thank you for using ^" + g_start.door_title + "^";
+  std::string thanks = "Thank you for using ^" + g_door_title + "^";
   if (g_session.ansi == -1) {
     DisplayText(thanks,
                 {.fg = kYellow, .bg = kBlack, .newline = true, .centre = true, .markup = true});
   } else {
-    int margin = HandMargin("Thank YOU FOR USING " + g_start.door_title);
+    int margin = HandMargin("Thank YOU FOR USING " + g_door_title);
     DisplayText(BlankString(margin) + thanks,
                 {.fg = kYellow, .bg = kBlack, .newline = true, .markup = true});
   }
@@ -76,13 +78,13 @@ void EndTheCall() {
 }  // namespace
 
 void ExitDoor(ExitMode mode) {
-  if (g_exit.exit_in_progress) {
+  if (g_exit_door.in_progress) {
     // The carrier dropped while the session was already ending: the drop file has been written.
     g_line.carrier_armed = false;
     SerialClose();
     throw ProgramEnd{g_exit.exit_code};
   }
-  g_exit.exit_in_progress = true;
+  g_exit_door.in_progress = true;
   if (g_start.local_start) {
     LocalWrite("\r\nReturning you to DOS", true);
   } else {

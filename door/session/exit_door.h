@@ -15,13 +15,11 @@ enum class ExitMode {
 // Never returns.
 [[noreturn]] void ExitDoor(ExitMode mode);
 
-// The end of the program.
-struct ExitState {
-  int exit_code = 0;              // the last SetExitCode wins
-  bool exit_in_progress = false;  // ExitDoor runs once; a loss during its goodbye just ends
+struct ExitDoorState {
+  bool in_progress = false;  // ExitDoor runs once; a loss during its goodbye just ends
 };
 
 // Program-wide: one session per process.
-extern ExitState g_exit;
+extern ExitDoorState g_exit_door;
 
 }  // namespace splbay

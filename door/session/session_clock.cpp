@@ -4,21 +4,21 @@
 #include <algorithm>
 #include <string>
 
-#include "door/display/display_text.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/platform.h"
-#include "door/dropfiles/session_record.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/io/get_input.h"
+#include "door/line/caller_line.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
+#include "door/platform/time_of_day.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
-#include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
+#include "door/session/sysop_keys.h"
+#include "door/session_record.h"
 
 namespace splbay {
 
 namespace {
-
-constexpr int32_t kSecondsPerDay = 86400;
 
 // Idle seconds (both ends included) in which the line is closed and reopened, so that a port
 // left in a bad state by a glitch gets a fresh start while the caller is thinking.
@@ -35,31 +35,6 @@ std::string IdleLimitText(int limit) {
 }
 
 }  // namespace
-
-int MinuteOfDay() {
-  LocalTime t = g_platform.clock->Now();
-  return t.hour * 60 + t.minute;
-}
-
-int32_t SecondsOfDay() {
-  LocalTime t = g_platform.clock->Now();
-  return t.hour * 3600 + t.minute * 60 + t.second;
-}
-
-void UpdateTimeAccounting() {
-  int now = MinuteOfDay();
-  // The clock has passed midnight since the door started.
-  if (now < g_session.door_start_minute) now += kMinutesPerDay;
-  int in_door = now - g_session.door_start_minute;
-
-  int used = now - g_session.logon_minute;
-  if (used < 0) used += kMinutesPerDay;
-  g_session.minutes_used = static_cast<int16_t>(used);
-
-  int left = g_session.minutes_at_start - g_session.sysop_time_adjust - in_door;
-  if (left < 1) left = 0;
-  g_session.minutes_left = static_cast<int16_t>(left);
-}
 
 void CheckSessionTime(int32_t& last_activity) {
   if (last_activity < 1) last_activity = SecondsOfDay();
@@ -128,6 +103,12 @@ void CarrierLost() {
     LocalWrite("\r\n");
   }
   ExitDoor(ExitMode::kSilent);
+}
+
+void InstallSessionHandlers() {
+  g_session_handlers = SessionHandlers{
+      .check_time = CheckSessionTime, .sysop_key = HandleSysopKey, .caller_gone = CarrierLost};
+  g_line.carrier_handler = CarrierLost;
 }
 
 }  // namespace splbay

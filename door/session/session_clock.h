@@ -5,14 +5,12 @@
 
 namespace splbay {
 
-constexpr int kMinutesPerDay = 1440;
-// The clock's minute of the day (0 to 1,439) and second of the day (0 to 86,399).
-int MinuteOfDay();
-int32_t SecondsOfDay();
-// minutes_used and minutes_left from the clock (run by DrawStatusLine every time it runs).
-void UpdateTimeAccounting();
 void CheckSessionTime(int32_t& last_activity);
 void RefreshPort();
 [[noreturn]] void CarrierLost();
+
+// Hands the layers below the session what the session does for them: the time checks and sysop
+// keys during an input, and the end of the session when the caller's line is lost.
+void InstallSessionHandlers();
 
 }  // namespace splbay

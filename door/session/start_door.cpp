@@ -5,22 +5,24 @@
 #include <optional>
 #include <vector>
 
-#include "door/display/display_text.h"
-#include "door/display/error_report.h"
-#include "door/display/local_screen.h"
-#include "door/display/status_line.h"
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/dos_path.h"
-#include "door/display/sys/error_codes.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/platform.h"
-#include "door/dropfiles/drop_files.h"
-#include "door/dropfiles/session_record.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/io/error_report.h"
+#include "door/io/get_input.h"
+#include "door/io/status_line.h"
+#include "door/line/caller_charset.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/dos_path.h"
+#include "door/platform/error_codes.h"
+#include "door/platform/exit_code.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
+#include "door/platform/time_of_day.h"
+#include "door/session/dropfiles/drop_files.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
-#include "door/session/serial/caller_charset.h"
-#include "door/session/serial/serial.h"
 #include "door/session/session_clock.h"
+#include "door/session_record.h"
 
 namespace splbay {
 namespace {

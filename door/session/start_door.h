@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "door/display/sys/platform.h"
+#include "door/platform/platform.h"
 #include "door/session/configuration.h"
 
 namespace splbay {
@@ -16,7 +16,6 @@ void OpenCallerPort();
 
 // Start-up: the door's own values, the command line and the configuration file.
 struct StartState {
-  std::string door_title;
   std::string command_line;    // as given: leading blanks removed, case kept
   bool local_start = false;    // the command line holds the word LOCAL
   std::string drop_file_path;  // -D: the drop file named on the command line, not in line 1

@@ -4,16 +4,17 @@
 
 #include <string>
 
-#include "door/display/display_text.h"
-#include "door/display/local_screen.h"
-#include "door/display/status_line.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/platform.h"
-#include "door/dropfiles/session_record.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/io/get_input.h"
+#include "door/io/status_line.h"
+#include "door/io/sysop_key_table.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
+#include "door/platform/time_of_day.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
 #include "door/session/session_clock.h"
-#include "door/session/sysop_key_table.h"
+#include "door/session_record.h"
 
 namespace splbay {
 

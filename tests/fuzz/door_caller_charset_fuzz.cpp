@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/serial/caller_charset.h"
+#include "door/line/caller_charset.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "door/display/display_text.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/platform.h"
-#include "door/dropfiles/session_record.h"
-#include "door/state.h"
+#include "door/app/reset_state.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/platform/platform.h"
+#include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "door/session/serial/telnet.h"
+#include "door/line/telnet.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace splbay;

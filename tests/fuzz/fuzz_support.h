@@ -11,19 +11,20 @@
 #include <string>
 
 #include "door/app/app_state.h"
-#include "door/display/display_text.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/platform.h"
-#include "door/display/sys/text_lines.h"
-#include "door/dropfiles/drop_files.h"
-#include "door/dropfiles/drop_records.h"
-#include "door/dropfiles/session_record.h"
+#include "door/app/reset_state.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/io/door_title.h"
+#include "door/io/get_input.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/platform.h"
+#include "door/platform/text_lines.h"
+#include "door/session/dropfiles/drop_files.h"
+#include "door/session/dropfiles/drop_records.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
-#include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
+#include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 
 namespace splbay::testing {
@@ -42,7 +43,7 @@ struct FuzzPlatform {
     ResetLocalScreen();
     console.terminal = false;
     processes.env["SPLBAY_DRIVE_C"] = "c";
-    g_start.door_title = "Spool Bay 4.3-CMS";
+    g_door_title = "Spool Bay 4.3-CMS";
   }
   ~FuzzPlatform() { g_platform = Platform{}; }
 };
@@ -140,7 +141,7 @@ void FuzzReadAndWriteBack(
 
   ResetState();
   ResetDropRecords();
-  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_door_title = "Spool Bay 4.3-CMS";
   g_session.drop_file_path = path;
   try {
     read();

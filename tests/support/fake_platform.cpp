@@ -6,14 +6,15 @@
 #include <cstdio>
 #include <ctime>
 
-#include "door/display/local_screen.h"
-#include "door/display/sys/platform.h"
-#include "door/display/sys/text_lines.h"
-#include "door/dropfiles/session_record.h"
-#include "door/session/get_input.h"
-#include "door/session/serial/serial.h"
+#include "door/app/reset_state.h"
+#include "door/console/local_screen.h"
+#include "door/io/door_title.h"
+#include "door/io/get_input.h"
+#include "door/line/caller_line.h"
+#include "door/platform/platform.h"
+#include "door/platform/text_lines.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
+#include "door/session_record.h"
 
 namespace splbay::testing {
 
@@ -301,7 +302,7 @@ void DoorTest::RemoteSession() {
   line.Open(LineSettings{});
   g_line.port_opened = true;
   g_line.carrier_armed = true;
-  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_door_title = "Spool Bay 4.3-CMS";
   g_input.idle_limit = 240;
 }
 
@@ -315,7 +316,7 @@ void DoorTest::LocalSession() {
   g_session.minutes_at_start = 999;
   g_session.minutes_left = 999;
   g_start.local_start = true;
-  g_start.door_title = "Spool Bay 4.3-CMS";
+  g_door_title = "Spool Bay 4.3-CMS";
   g_input.idle_limit = 240;
 }
 

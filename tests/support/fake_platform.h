@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "door/app/app_state.h"
-#include "door/display/display_text.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/platform.h"
-#include "door/dropfiles/drop_records.h"
-#include "door/dropfiles/session_record.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/io/get_input.h"
+#include "door/line/caller_line.h"
+#include "door/platform/platform.h"
+#include "door/session/dropfiles/drop_records.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
-#include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
+#include "door/session_record.h"
 
 namespace splbay::testing {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "door/app/app_state.h"
-#include "door/dropfiles/session_record.h"
-#include "door/state.h"
+#include "door/app/reset_state.h"
+#include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 
 namespace splbay::testing {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "door/display/sys/door_error.h"
+#include "door/platform/door_error.h"
 #include "tests/door/app/catalogue_fixture.h"
 
 namespace splbay::testing {

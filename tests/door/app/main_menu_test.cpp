@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "door/app/app_state.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
-#include "door/dropfiles/session_record.h"
+#include "door/app/reset_state.h"
+#include "door/console/local_screen.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/exit_code.h"
 #include "door/session/exit_door.h"
-#include "door/session/serial/serial.h"
-#include "door/state.h"
+#include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 
 namespace splbay {
@@ -73,7 +74,7 @@ TEST_F(MainMenuTest, QuitAndGoodbye) {
                {"G", 62, "Thanks for calling, JOHN!"}};
   for (const auto& c : cases) {
     line.sent.clear();
-    g_exit.exit_in_progress = false;
+    g_exit_door.in_progress = false;
     g_session.logoff_requested = 0;
     g_line.carrier_armed = true;
     line.Open(LineSettings{});

@@ -11,10 +11,10 @@
 
 #include "door/app/app_state.h"
 #include "door/app/door_settings.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/platform.h"
-#include "door/display/sys/posix_platform.h"
-#include "door/state.h"
+#include "door/app/reset_state.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
+#include "door/platform/posix_platform.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scratch_folder.h"
 

@@ -14,9 +14,9 @@
 
 #include "door/app/app_state.h"
 #include "door/app/door_settings.h"
+#include "door/app/reset_state.h"
+#include "door/line/caller_line.h"
 #include "door/session/configuration.h"
-#include "door/session/serial/serial.h"
-#include "door/state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scratch_folder.h"
 

@@ -6,8 +6,9 @@
 #include <regex>
 
 #include "door/app/catalogue_commands.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
+#include "door/console/local_screen.h"
+#include "door/platform/door_error.h"
+#include "door/platform/exit_code.h"
 #include "tests/door/app/catalogue_fixture.h"
 
 namespace splbay::testing {

@@ -11,8 +11,8 @@
 
 #include "door/app/catalogue.h"
 #include "door/app/file_search.h"
-#include "door/display/sys/text_lines.h"
-#include "door/state.h"
+#include "door/app/reset_state.h"
+#include "door/platform/text_lines.h"
 #include "tests/support/fake_platform.h"
 
 namespace splbay {

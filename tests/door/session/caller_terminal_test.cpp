@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "door/display/display_text.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
-#include "door/session/serial/serial.h"
+#include "door/app/reset_state.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
 #include "tests/support/fake_platform.h"
 
 namespace splbay {

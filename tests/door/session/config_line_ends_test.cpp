@@ -7,9 +7,9 @@
 
 #include "door/app/app_state.h"
 #include "door/app/door_settings.h"
-#include "door/session/get_input.h"
+#include "door/app/reset_state.h"
+#include "door/io/get_input.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scratch_folder.h"
 

@@ -4,12 +4,14 @@
 
 #include <vector>
 
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
-#include "door/dropfiles/session_record.h"
-#include "door/session/serial/serial.h"
+#include "door/app/reset_state.h"
+#include "door/console/local_screen.h"
+#include "door/io/door_title.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/exit_code.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
+#include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 
 namespace splbay {
@@ -62,7 +64,7 @@ TEST_F(ExitDoorTest, PlainCallerGetsTextsCentredByHand) {
 
 TEST_F(ExitDoorTest, MarginRoundsHalvesToEven) {
   g_session.ansi = 0;
-  g_start.door_title = "THIRTEEN CHAR";  // 33-character reference text: 47 / 2 = 23.5 -> 24
+  g_door_title = "THIRTEEN CHAR";  // 33-character reference text: 47 / 2 = 23.5 -> 24
   Exit(ExitMode::kGoodbye);
   EXPECT_NE(line.sent.find(std::string(24, ' ') + "Thank you for using THIRTEEN CHAR"),
             std::string::npos);

@@ -7,14 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/text_lines.h"
-#include "door/dropfiles/session_record.h"
+#include "door/app/reset_state.h"
+#include "door/io/door_title.h"
+#include "door/io/get_input.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/text_lines.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
-#include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
+#include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scratch_folder.h"
 
@@ -54,7 +55,7 @@ class RemoteChannelTest : public DoorTest {
   void Start(const std::string& command_line) {
     g_start.command_line = command_line;
     g_input.idle_limit = 240;
-    g_start.door_title = "Spool Bay 4.3-CMS";
+    g_door_title = "Spool Bay 4.3-CMS";
     StartDoor();
   }
   // Runs `body` to the program's end; its exit code, or -1 when it returned.

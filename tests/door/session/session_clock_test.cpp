@@ -6,15 +6,18 @@
 #include <ostream>
 #include <string>
 
-#include "door/display/display_text.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
-#include "door/dropfiles/session_record.h"
+#include "door/app/reset_state.h"
+#include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/io/get_input.h"
+#include "door/io/status_line.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/exit_code.h"
+#include "door/platform/time_of_day.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
-#include "door/session/serial/serial.h"
 #include "door/session/start_door.h"
-#include "door/state.h"
+#include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 
 namespace splbay {

@@ -7,15 +7,17 @@
 
 #include "door/app/app_state.h"
 #include "door/app/door_settings.h"
-#include "door/display/local_screen.h"
-#include "door/display/sys/door_error.h"
-#include "door/display/sys/helpers.h"
-#include "door/display/sys/text_lines.h"
-#include "door/dropfiles/session_record.h"
+#include "door/app/reset_state.h"
+#include "door/console/local_screen.h"
+#include "door/io/door_title.h"
+#include "door/io/get_input.h"
+#include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/exit_code.h"
+#include "door/platform/helpers.h"
+#include "door/platform/text_lines.h"
 #include "door/session/exit_door.h"
-#include "door/session/get_input.h"
-#include "door/session/serial/serial.h"
-#include "door/state.h"
+#include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 
 namespace splbay {
@@ -59,7 +61,7 @@ class StartDoorTest : public DoorTest {
   Configuration Start(const std::string& command_line) {
     g_start.command_line = command_line;
     g_input.idle_limit = 240;
-    g_start.door_title = "Spool Bay 4.3-CMS";
+    g_door_title = "Spool Bay 4.3-CMS";
     return StartDoor();
   }
 };

@@ -1,0 +1,283 @@
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+
+#include "door/line/telnet.h"
+#include "door/platform/posix_platform.h"
+
+namespace splbay {
+namespace {
+
+constexpr short kHangUpEvents = POLLHUP | POLLERR | POLLNVAL | POLLRDHUP;
+
+bool IsSocket(int fd) {
+  struct stat st {};
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The caller's line: a serial device (COM n through SPLBAY_COM<n>, else /dev/ttyS<n-1>), a
+// descriptor the BBS left open for the door (a socket or a serial device), or, in FD mode, the
+// door's standard input and output as the BBS hands them over. A socket speaks Telnet.
+class PosixCallerLine : public CallerLine {
+ public:
+  explicit PosixCallerLine(Processes* processes) : processes_(processes) {}
+  ~PosixCallerLine() override { Close(); }
+
+  int Open(const LineSettings& settings) override {
+    Close();
+    hung_up_ = false;
+    owns_fd_ = false;
+    terminal_channel_ = false;
+    if (settings.handle >= 0) {
+      if (settings.handle > INT_MAX) return EBADF;  // no descriptor is that high
+      const int fd = static_cast<int>(settings.handle);
+      if (fcntl(fd, F_GETFL) < 0) return EBADF;
+      if (settings.must_be_socket && !IsSocket(fd)) return ENOTSOCK;
+      // The sysop's shell must not get the caller's connection.
+      fcntl(fd, F_SETFD, FD_CLOEXEC);
+      in_ = out_ = fd;
+    } else if (settings.fd_mode) {
+      if (fcntl(0, F_GETFL) < 0 || fcntl(1, F_GETFL) < 0) return EBADF;
+      in_ = 0;
+      out_ = 1;
+      terminal_channel_ = isatty(in_) != 0;
+    } else {
+      const std::string device = SerialDevicePath(
+          settings.port, processes_->Getenv("SPLBAY_COM" + std::to_string(settings.port)));
+      int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) return errno;
+      in_ = out_ = fd;
+      owns_fd_ = true;
+    }
+    network_ = IsSocket(in_);
+    if (network_) {
+      // The door writes a screen in several small pieces; without this each piece after the
+      // first waits for the caller's acknowledgement of the one before (up to the client's
+      // delayed-ACK time, 40 ms on Linux, 200 ms on Windows). A socket that is not TCP refuses
+      // the option, and needs none.
+      int on = 1;
+      setsockopt(in_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    if (isatty(in_) && tcgetattr(in_, &saved_) == 0) SetRaw(settings.flow_control);
+    open_ = true;
+    if (network_) {
+      telnet_ = TelnetState{};
+      WriteAll(TelnetOpening(telnet_));
+    }
+    return 0;
+  }
+
+  void Close() override {
+    if (!open_) return;
+    if (have_saved_) {
+      termios restore = saved_;
+      restore.c_cflag &= ~HUPCL;
+      tcsetattr(in_, TCSADRAIN, &restore);
+    }
+    have_saved_ = false;
+    if (owns_fd_) close(in_);
+    in_ = out_ = -1;
+    open_ = false;
+    buffered_.clear();
+    pos_ = 0;
+  }
+
+  bool IsOpen() const override { return open_; }
+  bool IsNetwork() const override { return open_ && network_; }
+  int ScreenRows() const override {
+    if (!open_) return 0;
+    if (network_) return telnet_.window_rows;
+    // A BBS (or telnetd) that runs the door on a pseudo-terminal sizes it as the caller's screen.
+    winsize size{};
+    if (terminal_channel_ && ioctl(in_, TIOCGWINSZ, &size) == 0) return size.ws_row;
+    return 0;
+  }
+
+  bool Send(std::string_view bytes) override {
+    if (!open_ || hung_up_) return false;
+    if (network_) return WriteAll(TelnetEscape(bytes));
+    return WriteAll(bytes);
+  }
+
+  int ReadByte() override {
+    if (!open_) return -1;
+    while (pos_ >= buffered_.size()) {
+      buffered_.clear();
+      pos_ = 0;
+      if (hung_up_) return -1;
+      pollfd p{in_, POLLIN, 0};
+      if (poll(&p, 1, 0) <= 0) return -1;
+      if (!(p.revents & POLLIN)) {
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) hung_up_ = true;
+        return -1;
+      }
+      char buf[4096];
+      ssize_t n = read(in_, buf, sizeof buf);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        hung_up_ = true;
+        return -1;
+      }
+      if (n < 0) return -1;
+      if (network_) {
+        std::string reply;
+        TelnetFilter(telnet_, std::string_view(buf, static_cast<size_t>(n)), buffered_, reply);
+        if (!reply.empty()) WriteAll(reply);
+        if (buffered_.empty()) return -1;  // only commands arrived
+      } else {
+        buffered_.assign(buf, static_cast<size_t>(n));
+      }
+    }
+    return static_cast<unsigned char>(buffered_[pos_++]);
+  }
+
+  bool CarrierPresent() override {
+    if (!open_) return true;
+    if (hung_up_) return false;
+    if (modem_lines_) {
+      int lines = 0;
+      if (ioctl(in_, TIOCMGET, &lines) == 0 && !(lines & TIOCM_CAR)) return false;
+    }
+    pollfd p{in_, POLLRDHUP, 0};
+    if (poll(&p, 1, 0) > 0 && (p.revents & kHangUpEvents)) {
+      // A hang-up with data still waiting: hand the data out first (the read that finds the
+      // end notices the hang-up).
+      if (pos_ >= buffered_.size() && !(p.revents & POLLIN)) {
+        hung_up_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void SetDtr(bool on) override {
+    if (!open_) return;
+    if (network_) {
+      // A connection has no DTR: dropping it is ending the connection, for the BBS too.
+      if (!on) {
+        shutdown(in_, SHUT_RDWR);
+        hung_up_ = true;
+      }
+      return;
+    }
+    if (!modem_lines_) return;
+    int dtr = TIOCM_DTR;
+    ioctl(in_, on ? TIOCMBIS : TIOCMBIC, &dtr);
+  }
+
+  void FlushInput() override {
+    buffered_.clear();
+    pos_ = 0;
+    if (!open_) return;
+    if (isatty(in_)) tcflush(in_, TCIFLUSH);
+    // A socket or pipe has no flush: read away what is waiting (Telnet commands still answered).
+    char buf[512];
+    pollfd p{in_, POLLIN, 0};
+    while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(in_, buf, sizeof buf);
+      if (n <= 0) break;
+      if (network_) {
+        std::string data, reply;
+        TelnetFilter(telnet_, std::string_view(buf, static_cast<size_t>(n)), data, reply);
+        if (!reply.empty()) WriteAll(reply);
+      }
+    }
+  }
+
+  PosixWaitSource WaitSource() const {
+    PosixWaitSource source;
+    if (!open_) return source;
+    source.ready = hung_up_ || pos_ < buffered_.size();
+    source.fd = hung_up_ ? -1 : in_;
+    source.modem_lines = modem_lines_;
+    return source;
+  }
+
+ private:
+  void SetRaw(int flow_control) {
+    have_saved_ = true;
+    termios t = saved_;
+    // Raw 8-bit line; the speed stays as the BBS set it.
+    t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    t.c_oflag &= ~OPOST;
+    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t.c_cflag &= ~(CSIZE | PARENB | CRTSCTS);
+    t.c_cflag |= CS8 | CREAD;
+    // Closing the port (a refresh, or the end of the door) must never hang the caller up: only
+    // the goodbye drops DTR, on purpose.
+    t.c_cflag &= ~HUPCL;
+    if (flow_control == 1 || flow_control == 3) t.c_iflag |= IXON | IXOFF;
+    if (flow_control == 2 || flow_control == 3) t.c_cflag |= CRTSCTS;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(in_, TCSANOW, &t);
+    int lines = 0;
+    modem_lines_ = ioctl(in_, TIOCMGET, &lines) == 0;
+    if (modem_lines_) {
+      int raise = TIOCM_DTR | TIOCM_RTS;
+      ioctl(in_, TIOCMBIS, &raise);
+    }
+  }
+
+  bool WriteAll(std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
+      if (n >= 0) {
+        done += static_cast<size_t>(n);
+        continue;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        // Wait for the line (flow control may hold it), but never past a hang-up or a stop.
+        pollfd p{out_, POLLOUT, 0};
+        poll(&p, 1, 100);
+        if ((p.revents & (POLLHUP | POLLERR)) || processes_->TerminationRequested()) {
+          hung_up_ = true;
+          return false;
+        }
+        continue;
+      }
+      hung_up_ = true;  // EPIPE, ECONNRESET, EIO: the caller is gone
+      return false;
+    }
+    return true;
+  }
+
+  Processes* processes_;
+  bool open_ = false;
+  bool owns_fd_ = false;
+  bool network_ = false;
+  bool terminal_channel_ = false;  // FD mode on a terminal (a pseudo-terminal the BBS made)
+  bool hung_up_ = false;
+  bool modem_lines_ = false;
+  bool have_saved_ = false;
+  int in_ = -1;
+  int out_ = -1;
+  termios saved_{};
+  std::string buffered_;
+  size_t pos_ = 0;
+  TelnetState telnet_;
+};
+
+}  // namespace
+
+std::unique_ptr<CallerLine> MakePosixCallerLine(Processes* processes) {
+  return std::make_unique<PosixCallerLine>(processes);
+}
+
+PosixWaitSource PosixLineWaitSource(const CallerLine* line) {
+  auto* posix = dynamic_cast<const PosixCallerLine*>(line);
+  return posix ? posix->WaitSource() : PosixWaitSource{};
+}
+
+}  // namespace splbay

@@ -1,0 +1,105 @@
+#include "door/platform/dos_path.h"
+
+#include <vector>
+
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
+
+namespace splbay {
+namespace {
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+  return UpperCase(a) == UpperCase(b);
+}
+
+// DOS writes a name without an extension as NAME. ; on Linux that file is NAME.
+std::string DropTrailingDot(const std::string& component) {
+  if (component.size() > 1 && component.back() == '.' && component != "..") {
+    return component.substr(0, component.size() - 1);
+  }
+  return component;
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir == ".") return name;
+  if (dir == "/") return "/" + name;
+  return dir + "/" + name;
+}
+
+// Where a DOS name starts: its drive's mapped directory ("C:" through SPLBAY_DRIVE_C), the root
+// for "\", or nothing for a relative name. `name` loses the drive and leading slashes; false when
+// the drive has no mapping.
+bool TakeBase(std::string& name, std::string& base) {
+  base.clear();
+  if (name.size() >= 2 && name[1] == ':' &&
+      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
+    std::string letter(1, static_cast<char>(name[0] & ~0x20));
+    auto mapped = g_platform.processes->Getenv("SPLBAY_DRIVE_" + letter);
+    if (!mapped || mapped->empty()) return false;
+    base = *mapped;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    name = name.substr(2);
+    while (!name.empty() && name.front() == '/') name.erase(0, 1);
+  } else if (!name.empty() && name.front() == '/') {
+    base = "/";
+    while (!name.empty() && name.front() == '/') name.erase(0, 1);
+  }
+  return true;
+}
+
+// The names between the slashes, without empty ones and ".", each without a DOS trailing dot.
+std::vector<std::string> Components(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = name.find('/', start);
+    if (slash == std::string::npos) slash = name.size();
+    std::string part = name.substr(start, slash - start);
+    if (!part.empty() && part != ".") parts.push_back(DropTrailingDot(part));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// The spelling a directory has for `part` in any letter case; empty when it has none.
+std::string SpellingIn(const std::string& dir, const std::string& part) {
+  std::vector<DirEntry> entries;
+  if (g_platform.files->ListDir(dir.empty() ? "." : dir, entries) != 0) return "";
+  for (const DirEntry& e : entries)
+    if (SameNameIgnoringCase(e.name, part)) return e.name;
+  return "";
+}
+
+}  // namespace
+
+std::string ResolveDosPath(const std::string& dos_name) {
+  std::string name = dos_name;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+
+  std::string base;  // the directory the components hang off
+  if (!TakeBase(name, base)) return "";
+  std::vector<std::string> parts = Components(name);
+  if (parts.empty()) return base.empty() ? "." : base;
+
+  // Each component as it is spelled on disk; once one is missing, the rest are taken as written.
+  std::string path = base;
+  bool exists_so_far = true;
+  for (const std::string& part : parts) {
+    std::string direct = Join(path, part);
+    if (!exists_so_far || part == ".." || g_platform.files->Exists(direct)) {
+      path = direct;
+      continue;
+    }
+    std::string found = SpellingIn(path, part);
+    if (found.empty()) {
+      exists_so_far = false;
+      path = direct;
+    } else {
+      path = Join(path, found);
+    }
+  }
+  return path;
+}
+
+}  // namespace splbay

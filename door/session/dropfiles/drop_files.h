@@ -1,0 +1,93 @@
+// Reading the BBS's drop file at start-up and writing it back at exit.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "door/platform/platform.h"
+
+namespace splbay {
+
+// Number from a drop-file item: the leading number (sign, digits, decimal point, &H / &O; blanks,
+// tabs and line feeds skipped anywhere), 0 when there is none; not yet rounded. This is the rule
+// for what a BBS wrote; what the sysop or the caller typed is read by ReadDecimalNumber
+// (helpers.h).
+double LeadingNumber(const std::string& text);
+// True when the text starts with a number under the same rule (so "0" counts, "abc" does not).
+bool HasLeadingNumber(const std::string& text);
+// The same rounded half to even and checked against the field's width (overflow: error 6).
+int16_t NumberToInt16(const std::string& text, int location);
+int32_t NumberToInt32(const std::string& text, int location);
+// A handle of the caller's line: an int32's range, up to kLargestLineHandle (platform.h).
+LineHandle NumberToLineHandle(const std::string& text, int location);
+
+// A yes/no item: -1 for exactly "Y", else 0.
+int16_t YesNoFlag(const std::string& item);
+// A PCBoard flag item: -1 for exactly "-1", else 0.
+int16_t PcbFlag(const std::string& item);
+// The flag as PCBoard writes it: "-1" or " 0".
+std::string PcbFlagText(int16_t flag);
+// Minute of the day of an HH:MM text: the first two characters times 60 plus the last two.
+int16_t MinuteOfDay(const std::string& hhmm);
+
+// Returns when the drop file can be opened for reading; otherwise shows the error and reports
+// error 53 with the reader's location code.
+void CheckDropFile(const std::string& path, int location);
+
+// The drop-file formats the door reads, told apart by the file's name.
+enum class DropFormat {
+  kUnknown,
+  kPcboardSys,
+  kUsersSys,
+  kDoorSys,
+  kDoor32Sys,
+  kCallinfoBbs,
+  kChainTxt,
+  kDorinfoDef,  // DORINFOx.DEF: "DORINFO" anywhere in the name's last 12 characters
+  kSfdoorsDat,
+  kUserinfoDat,
+  kGtuserBbs,
+  kTribbsSys,
+};
+// The format a drop file's path names, by its ending (case ignored).
+DropFormat DropFormatOf(const std::string& path);
+// Fills `session` from the drop file at session.drop_file_path with the reader of `format`
+// (USERINFO.DAT after the DOOR.SYS of its folder), then the first name from the full name when
+// the file gave none, and local_mode from the file's baud rate. kUnknown reads nothing.
+void ReadDropFile(DropFormat format);
+
+// Readers (GETSYS). Each fills `session` from the file named by session.drop_file_path.
+void ReadPcboardSys();
+void ReadUsersSys();
+void ReadPcboardDat();  // the users file and caller log paths of PCBoard's configuration
+void ReadDoorSys();
+void ReadCallinfoBbs();
+void ReadChainTxt();
+void ReadDorinfoDef();
+void ReadSfdoorsDat();
+void ReadUserinfoDat();
+void ReadGtuserBbs();
+void ReadTribbsSys();
+// DOOR32.SYS also tells how the caller is handed over (g_line.comm_type and g_line.handle).
+void ReadDoor32Sys();
+
+// Writers (PUTSYS). WriteDropFile picks the one for session.drop_kind.
+void WriteDropFile();
+void WritePcboardSys();
+void WriteUsersSys();
+void WriteDoorSys();
+void WriteCallinfoBbs();
+void WriteUserinfoDat();
+void WriteDorinfoDef();
+void WriteSfdoorsDat();
+void WriteTribbsSys();
+// Removes the temporary copies of this session's drop files that a door killed during its
+// write-back left behind (each may hold the caller's password).
+void RemoveStaleDropCopies();
+// Appends the four goodbye records to PCBoard's caller log of this node.
+void AppendCallerLog();
+
+// PCBoard's day number of a date (year with century), kept in 16 bits.
+int16_t PcbDayNumber(int year, int month, int day);
+
+}  // namespace splbay

@@ -1,0 +1,295 @@
+// PUTSYS: the write-back at exit. WriteDropFile picks the writer by the kind the reader recorded;
+// the text writers rebuild their file from the session and the carried lines and replace it in
+// one step, so the BBS never finds a half-written drop file.
+#include <string>
+#include <vector>
+
+#include "door/console/colours.h"
+#include "door/console/local_screen.h"
+#include "door/platform/dos_path.h"
+#include "door/platform/helpers.h"
+#include "door/platform/platform.h"
+#include "door/session/dropfiles/drop_files.h"
+#include "door/session/dropfiles/drop_io.h"
+#include "door/session/dropfiles/drop_records.h"
+#include "door/session_record.h"
+
+namespace splbay {
+
+namespace {
+
+void ShowWriteError() {
+  LocalBeep();
+  LocalSetColour(kWhite, kBlack);
+  LocalClearWindow();
+  DrawBigText("ERROR!", "#", 8, 20, 207);
+  LocalPutText(20, 20, "Error writing System File!!", kWhite, kBlack);
+  DelaySeconds(4);
+}
+
+std::string N(int64_t n) {
+  return NumberText(n);
+}
+
+}  // namespace
+
+void WriteDropFile() {
+  if (g_session.drop_kind == kDropUserinfoDat && g_session.logoff_requested == 1)
+    SetCarriedLine(16, "Y");
+  switch (g_session.drop_kind) {
+    case kDropPcboardSys:
+      WritePcboardSys();
+      break;
+    case kDropUsersSys:
+      WriteUsersSys();
+      break;
+    case kDropDoorSys:
+      WriteDoorSys();
+      break;
+    case kDropCallinfoBbs:
+      WriteCallinfoBbs();
+      break;
+    case kDropChainTxt:
+    case kDropGtuserBbs:
+    case kDropDoor32Sys:
+      break;  // the BBS takes nothing back from these
+    case kDropDorinfoDef:
+      WriteDorinfoDef();
+      break;
+    case kDropSfdoorsDat:
+      WriteSfdoorsDat();
+      break;
+    case kDropUserinfoDat:
+      WriteUserinfoDat();
+      break;
+    case kDropTribbsSys:
+      WriteTribbsSys();
+      break;
+    default:
+      ShowWriteError();
+      break;
+  }
+}
+
+void RemoveStaleDropCopies() {
+  if (g_session.drop_file_path.empty()) return;
+  // A copy that cannot be removed now stays for the next session of this node to try again;
+  // it never stands in for the drop file.
+  g_platform.files->RemoveStaleCopies(ResolveDosPath(g_session.drop_file_path));
+  if (g_session.drop_kind == kDropUsersSys)
+    g_platform.files->RemoveStaleCopies(ResolveDosPath(SiblingPcboardSysPath()));
+}
+
+namespace {
+
+// Lines 1 to 32: what every DOOR.SYS carries.
+std::vector<std::string> DoorSysBasicLines(const SessionRecord& s) {
+  return {
+      s.com_port_text,
+      s.door_baud_text,
+      N(s.parity),
+      N(s.node),
+      s.dte_rate,
+      YesNoText(s.screen_display, -1),
+      YesNoText(s.printer, -1),
+      YesNoText(s.page_bell, -1),
+      YesNoText(s.caller_alarm, -1),
+      s.caller_name,
+      s.city,
+      s.home_phone,
+      s.data_phone,
+      s.password,
+      N(s.security_level),
+      N(s.times_on),
+      s.last_call_date,
+      s.seconds_left_text,
+      N(s.minutes_left),
+      s.graphics_text,
+      N(s.page_length),
+      s.expert_mode,
+      s.conferences,
+      TrimLeft(s.conference),
+      s.expiration_date,
+      N(s.user_record),
+      s.protocol,
+      N(s.uploads),
+      N(s.downloads),
+      N(s.daily_k_used),
+      N(s.daily_k_limit),
+      s.birth_date,
+  };
+}
+
+// Lines 34 to 52 of the 52-line DOOR.SYS (line 33 is main_dir).
+std::vector<std::string> DoorSysExtendedLines(const SessionRecord& s) {
+  return {
+      s.gen_dir,
+      s.bbs_sysop_name,
+      s.alias,
+      s.event_time,
+      YesNoText(s.error_corrected, 1),
+      s.ansi_ng_text,
+      s.record_locking,
+      N(s.default_colour),
+      N(s.time_credit),
+      s.last_scan_date,
+      s.logon_time,
+      s.last_call_time,
+      N(s.max_daily_files),
+      N(s.files_today),
+      N(s.k_uploaded),
+      N(s.k_downloaded),
+      s.comment,
+      N(s.doors_opened),
+      N(s.messages_left),
+  };
+}
+
+}  // namespace
+
+void WriteDoorSys() {
+  const SessionRecord& s = g_session;
+  std::vector<std::string> lines = DoorSysBasicLines(s);
+  // A short DOOR.SYS stays short: the BBS that wrote 32 or 33 lines reads no more.
+  if (!s.main_dir.empty()) {
+    lines.push_back(s.main_dir);
+    if (!s.gen_dir.empty()) {
+      std::vector<std::string> rest = DoorSysExtendedLines(s);
+      lines.insert(lines.end(), rest.begin(), rest.end());
+    }
+  }
+  WriteDropLines(s.drop_file_path, lines, kLocWriteDoorSys);
+}
+
+void WriteCallinfoBbs() {
+  const SessionRecord& s = g_session;
+  // The speed goes back as its code; a speed the code table does not know goes back as it came.
+  std::string speed_code = CarriedLine(2);
+  static const char* const kSpeeds[] = {"2400", "300", "1200", "9600", "19200", "LOCAL"};
+  for (int code = 0; code < 6; ++code)
+    if (s.baud_text == kSpeeds[code]) speed_code = std::to_string(code);
+  std::vector<std::string> lines = {
+      s.caller_name,    speed_code,      s.city,           N(s.security_level), N(s.minutes_left),
+      s.graphics_text,  s.password,      N(s.user_record), N(s.minutes_used),   CarriedLine(10),
+      CarriedLine(11),  s.conferences,   N(s.files_today), N(s.daily_k_limit),  N(s.daily_k_used),
+      CarriedLine(16),  s.home_phone,    CarriedLine(18),  s.expert_mode,       s.protocol,
+      s.last_scan_date, N(s.times_on),   N(s.page_length), CarriedLine(24),     N(s.uploads),
+      N(s.downloads),   CarriedLine(27), CarriedLine(28),  s.com_port_text,     s.birth_date,
+      s.dte_rate,       CarriedLine(32), CarriedLine(33),  CarriedLine(34),     N(s.node),
+      CarriedLine(36),
+  };
+  WriteDropLines(s.drop_file_path, lines, kLocWriteCallinfo);
+}
+
+void WriteUserinfoDat() {
+  const SessionRecord& s = g_session;
+  std::vector<std::string> lines = {
+      s.caller_name,
+      s.baud_text,
+      CarriedLine(3),
+      s.ansi_ng_text,
+      YesNoText(s.error_corrected, 1),
+      CarriedLine(6),
+      CarriedLine(7),
+      N(s.minutes_left),
+      CarriedLine(9),
+      N(s.last_conference),
+      CarriedLine(11),
+      CarriedLine(12),
+      CarriedLine(13),
+      CarriedLine(14),
+      s.alias,
+      CarriedLine(16),
+      CarriedLine(17),
+      CarriedLine(18),
+      Trim(s.last_scan_date),
+  };
+  WriteDropLines(s.drop_file_path, lines, kLocWriteUserinfo);
+}
+
+void WriteDorinfoDef() {
+  const SessionRecord& s = g_session;
+  std::vector<std::string> lines = {
+      Trim(s.drop_bbs_name),
+      s.bbs_sysop_first_name,
+      s.bbs_sysop_last_name,
+      s.local_mode == 1 ? "COM0" : s.com_port_text,
+      s.baud_spec,
+      s.record_locking,
+      s.first_name,
+      s.last_name,
+      s.city,
+      s.graphics_text,
+      NumberString(s.security_level),
+      NumberString(s.minutes_left),
+  };
+  if (!s.optional_last_line.empty()) lines.push_back(s.optional_last_line);
+  WriteDropLines(s.drop_file_path, lines, kLocWriteDorinfo);
+}
+
+void WriteSfdoorsDat() {
+  const SessionRecord& s = g_session;
+  std::vector<std::string> lines = {
+      N(s.user_record),
+      s.caller_name,
+      s.password,
+      s.first_name,
+      s.baud_text == "LOCAL" ? "0" : s.baud_text,
+      N(s.com_port),
+      N(s.minutes_left),
+      CarriedLine(8),
+      CarriedLine(9),
+      CarriedLine(10),
+      N(s.security_level),
+      N(s.uploads),
+      N(s.downloads),
+      N(s.minutes_allowed_today),
+      CarriedLine(15),
+      CarriedLine(16),
+      CarriedLine(17),
+      CarriedLine(18),
+      CarriedLine(19),
+      CarriedLine(20),
+      s.error_corrected == 1 ? "TRUE" : "FALSE",
+      CarriedLine(22),
+      CarriedLine(23),
+      N(s.node),
+      CarriedLine(25),
+      N(s.files_today),
+      N(s.daily_k_limit),
+      N(s.daily_k_used),
+      N(s.k_uploaded),
+      N(s.k_downloaded),
+      s.home_phone,
+      s.city,
+  };
+  if (!s.optional_last_line.empty()) lines.push_back(s.optional_last_line);
+  WriteDropLines(s.drop_file_path, lines, kLocWriteSfdoors);
+}
+
+void WriteTribbsSys() {
+  const SessionRecord& s = g_session;
+  std::vector<std::string> lines = {
+      N(s.user_record),
+      s.caller_name,
+      s.password,
+      N(s.security_level),
+      s.expert_mode,
+      YesNoText(s.ansi, -1),
+      N(s.minutes_left),
+      s.home_phone,
+      s.city,
+      s.birth_date,
+      N(s.node),
+      N(s.com_port),
+      s.baud_text == "LOCAL" ? "0" : s.baud_text,
+      s.dte_rate == "LOCAL" ? "0" : s.dte_rate,
+      CarriedLine(15),
+      YesNoText(s.error_corrected, -1),
+      s.drop_bbs_name,
+      s.sysop_name,
+  };
+  WriteDropLines(s.drop_file_path, lines, kLocWriteTribbs);
+}
+
+}  // namespace splbay
