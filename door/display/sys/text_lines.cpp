@@ -182,8 +182,8 @@ class BlockLineSource : public LineSource {
     return rare_index_;
   }
 
-  // The start of the first whole line at or after pos_ that begins with `mark`, or whole_end_.
-  // Remembered, since one mark stands behind many needle hits.
+  // The start of the first whole line at or after pos_ that begins with `mark`, or whole_end_
+  // (what a closed volume's search wants). Remembered while the buffer stays the same.
   size_t NextMarkedLine(std::string_view mark) {
     if (mark.empty()) return whole_end_;
     if (mark_valid_ && mark_at_ >= pos_) return mark_at_;
