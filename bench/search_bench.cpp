@@ -2,9 +2,19 @@
 //
 //   search_bench generate FILE VOLUMES FILES_PER_VOLUME   writes a catalogue
 //   search_bench search DIR TEXT [REPEATS]                 scans DIR/TAPELIST.LST for TEXT
+//   search_bench compare RUNS -- PROGRAM ARGS... -- PROGRAM ARGS...
 //
 // The search runs the same scan as the L command (volume headers, closed volumes, the name test)
-// through the door's POSIX file system; it prints the hits and the best wall time of the repeats.
+// through the door's POSIX file system; it prints the hits and the median wall time of the
+// repeats. compare starts the two programs in turn, RUNS times each, their output thrown away,
+// and prints for each the median and least wall time from start to exit: no shell and no clock
+// program between the two, and each sees the page cache the other left.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +22,15 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "door/app/app_state.h"
 #include "door/app/catalogue.h"
 #include "door/app/file_search.h"
 #include "door/platform/platform.h"
 #include "door/platform/posix_platform.h"
+
+extern char** environ;  // what the programs started are given
 
 namespace {
 
@@ -70,7 +83,7 @@ int Search(const std::string& dir, const std::string& text, int repeats) {
   splbay::g_platform.processes = &processes;
   splbay::g_app.settings.data_dir = dir + "/";
   splbay::g_app.settings.locked_volumes = "9 99 999";
-  double best = 1e9;
+  std::vector<double> times;
   long hits = 0;
   for (int r = 0; r < repeats; ++r) {
     auto start = std::chrono::steady_clock::now();
@@ -80,9 +93,65 @@ int Search(const std::string& dir, const std::string& text, int repeats) {
     while (splbay::NextSearchHit(scan, text)) ++hits;
     splbay::CloseCatalogue(scan);
     std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (took.count() < best) best = took.count();
+    times.push_back(took.count());
   }
-  std::printf("hits %ld seconds %.4f\n", hits, best);
+  std::sort(times.begin(), times.end());
+  std::printf("hits %ld seconds %.4f\n", hits, times[times.size() / 2]);
+  return 0;
+}
+
+// Wall times only: the peak memory wait4 reports for a spawned child includes the spawner's own
+// pages up to the exec, so /usr/bin/time measures memory instead.
+struct Runs {
+  std::vector<double> seconds;
+};
+
+// One run of `argv` with its output sent to /dev/null: wall time from start to exit.
+bool RunOnce(char** argv, Runs& runs) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) {
+    std::cerr << "cannot start " << argv[0] << "\n";
+    return false;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  runs.seconds.push_back(took.count());
+  return true;
+}
+
+void PrintRuns(const char* name, Runs& runs) {
+  std::sort(runs.seconds.begin(), runs.seconds.end());
+  std::printf("%s median %.4f min %.4f\n", name, runs.seconds[runs.seconds.size() / 2],
+              runs.seconds.front());
+}
+
+int Compare(int runs, int argc, char** argv) {
+  // argv: -- A... -- B...
+  std::vector<char*> a, b;
+  std::vector<char*>* into = nullptr;
+  for (int i = 0; i < argc; ++i) {
+    if (std::string(argv[i]) == "--") {
+      into = into ? &b : &a;
+      continue;
+    }
+    if (into) into->push_back(argv[i]);
+  }
+  if (a.empty() || b.empty() || runs < 1) return 2;
+  a.push_back(nullptr);
+  b.push_back(nullptr);
+  Runs first, second;
+  for (int r = 0; r < runs; ++r) {
+    if (!RunOnce(a.data(), first) || !RunOnce(b.data(), second)) return 1;
+  }
+  PrintRuns("first", first);
+  PrintRuns("second", second);
   return 0;
 }
 
@@ -94,7 +163,9 @@ int main(int argc, char** argv) {
     return Generate(argv[2], std::atol(argv[3]), std::atol(argv[4]));
   if (mode == "search" && (argc == 4 || argc == 5))
     return Search(argv[2], argv[3], argc == 5 ? std::atoi(argv[4]) : 1);
+  if (mode == "compare" && argc > 3) return Compare(std::atoi(argv[2]), argc - 3, argv + 3);
   std::cerr << "usage: search_bench generate FILE VOLUMES FILES_PER_VOLUME\n"
-               "       search_bench search DIR TEXT [REPEATS]\n";
+               "       search_bench search DIR TEXT [REPEATS]\n"
+               "       search_bench compare RUNS -- PROGRAM ARGS... -- PROGRAM ARGS...\n";
   return 2;
 }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The door's catalogue search against grep on a catalogue of 1,000,000 file lines in 5,000
-# volumes: wall time of the best of five runs of each program, their ratio, and peak resident
-# memory.
+# volumes: the median wall time of whole runs of each program, started in turn by the bench
+# itself (no shell or clock program in the figures), their ratio, the door's scan alone inside its
+# process, and peak resident memory.
 #   bench/search_bench.sh [WORK_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${1:-$root/build-bench/data}
 build=$root/build-bench
 text=NOSUCHNAME.X   # matches no line
-repeats=5
+runs=21
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -26,27 +27,27 @@ if [ ! -s "$catalogue" ]; then
 fi
 lines=$(wc -l <"$catalogue")
 bytes=$(stat -c %s "$catalogue")
-cat "$catalogue" >/dev/null  # both start from a warm page cache
+# Both read the catalogue from the page cache as a catalogue read from disk lies there: the file's
+# cached pages are dropped and read back once. (Pages left by writing the file can take the
+# kernel twice as long to copy out, for grep and the door alike.)
+dd if="$catalogue" iflag=nocache count=0 status=none
+cat "$catalogue" >/dev/null
 
-# Best wall time of $repeats runs of a whole process, measured the same way for both.
-best_of() {
-  local best=1e9 start end
-  for _ in $(seq "$repeats"); do
-    start=$(date +%s.%N)
-    "$@" >/dev/null || true
-    end=$(date +%s.%N)
-    best=$(awk -v b="$best" -v s="$start" -v e="$end" 'BEGIN{t=e-s; print (t<b)?t:b}')
-  done
-  echo "$best"
-}
-door_s=$(best_of "$bench" search "$work" "$text")
-grep_s=$(best_of grep -c -F -- "$text" "$catalogue")
+# The two programs in turn, $runs times each: "first|second median S min S".
+times=$("$bench" compare "$runs" -- "$bench" search "$work" "$text" \
+  -- grep -c -F -- "$text" "$catalogue")
+read -r _ _ door_s _ door_min <<<"$(sed -n 1p <<<"$times")"
+read -r _ _ grep_s _ grep_min <<<"$(sed -n 2p <<<"$times")"
+scan_s=$("$bench" search "$work" "$text" "$runs" | awk '{print $4}')
 
 rss_kb() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F: '/Maximum resident set size/{gsub(/ /,"",$2); print $2}'; }
 door_rss=$(rss_kb "$bench" search "$work" "$text" 1)
 grep_rss=$(rss_kb sh -c "grep -c -F -- '$text' '$catalogue' || true")
 
 echo "catalogue: $lines lines, $bytes bytes ($catalogue)"
-printf 'door search: %.3f s, peak RSS %d KB\n' "$door_s" "$door_rss"
-printf 'grep -c:     %.3f s, peak RSS %d KB\n' "$grep_s" "$grep_rss"
-awk -v d="$door_s" -v g="$grep_s" 'BEGIN{printf "ratio door/grep: %.2f\n", d/g}'
+printf 'door search process: median %.4f s (least %.4f), peak RSS %d KB\n' "$door_s" "$door_min" "$door_rss"
+printf 'grep -c process:     median %.4f s (least %.4f), peak RSS %d KB\n' "$grep_s" "$grep_min" "$grep_rss"
+printf 'door scan alone:     median %.4f s (inside the process, %d scans)\n' "$scan_s" "$runs"
+awk -v d="$door_s" -v g="$grep_s" -v s="$scan_s" 'BEGIN{
+  printf "ratio door/grep: %.2f (whole processes)\n", d/g
+  printf "ratio door scan/grep: %.2f (the scan a caller waits for, against grep -c run)\n", s/g}'

@@ -37,9 +37,10 @@ std::string ResultLine(const std::string& line, const std::string& volume_text) 
          "|@ VOLUME# @" + volume_text;
 }
 
-// The next line that can matter: a volume header, or a line that may hold the text in its name
-// field (in a closed volume only the next header). The catalogue is scanned in blocks for them,
-// and each line handed out is tested below all the same.
+// The next line that can matter: a line that may hold the text in its name field, and before it
+// the header of its volume (in a closed volume only the next header). A volume header counts only
+// through the last one read, so the headers of volumes without a hit may be passed over. The
+// catalogue is scanned in blocks for them, and each line handed out is tested below all the same.
 bool NextLineThatMatters(CatalogueScan& scan, const std::string& search_text) {
   if (!scan.source) return false;
   if (search_text.empty() && !g_app.locked) return scan.source->NextLine(scan.line);

@@ -43,9 +43,11 @@ class LineSource {
   virtual ~LineSource() = default;
   // Next text line without its line end; false at the end of the file.
   virtual bool NextLine(std::string& line) = 0;
-  // Reads past lines to the next one that begins with `mark` or holds `needle` (not empty) within
-  // its first `field` bytes. It may also hand out lines that match neither (the caller tests
-  // each line it gets); it never passes over one that matches. False at the end of the file.
+  // Reads past lines to the next one that holds `needle` within its first `field` bytes, handing
+  // out before it the last line beginning with `mark` that comes first (the lines that begin with
+  // `mark` before that one are read past); with no needle, to the next line that begins with
+  // `mark`. At the end it hands out the last line beginning with `mark`. It may also hand out
+  // other lines (the caller tests each line it gets). False at the end of the file.
   virtual bool NextLineLike(std::string& line, std::string_view needle, size_t field,
                             std::string_view mark) {
     (void)needle, (void)field, (void)mark;

@@ -6,6 +6,9 @@
 namespace splbay {
 namespace {
 
+// The stretch of text whose bytes are counted to choose the needle's rarest byte.
+constexpr size_t kRareSampleBytes = 64 * 1024;
+
 // The last `c` among the `n` bytes at `p`, or null (memrchr is not on every system).
 const char* LastByte(const char* p, char c, size_t n) {
   const size_t at = std::string_view(p, n).rfind(c);
@@ -18,8 +21,9 @@ class BlockLineSource : public LineSource {
       : read_block_(std::move(read_block)) {}
 
   // The catalogue search runs through here: instead of cutting every line out of the block, it
-  // looks for the needle and the mark over the whole lines the block holds (memmem runs at
-  // memory speed) and cuts out only the lines where they are.
+  // looks for the needle over the whole lines the block holds (memchr runs at memory speed) and
+  // cuts out only the lines where it is, and the one marked line before them that the caller
+  // needs (the volume header).
   bool NextLineLike(std::string& line, std::string_view needle, size_t field,
                     std::string_view mark) override {
     for (;;) {
@@ -91,23 +95,31 @@ class BlockLineSource : public LineSource {
     mark_valid_ = false;
   }
 
-  // The start of the first whole line at or after pos_ that begins with `mark` or holds `needle`
-  // within its first `field` bytes; whole_end_ when there is none.
+  // Where the next line to hand out starts: the first whole line at or after pos_ that holds
+  // `needle` within its first `field` bytes, unless a line beginning with `mark` comes first, in
+  // which case the last such line before it (the header of the needle's volume); with no needle,
+  // the first marked line. whole_end_ when the lines buffered hold none of them.
   size_t NextCandidate(std::string_view needle, size_t field, std::string_view mark) {
-    const size_t marked = NextMarkedLine(mark);
-    if (needle.empty() || needle.size() > field) return marked;
+    if (needle.empty() || needle.size() > field) return NextMarkedLine(mark);
+    const size_t found = NextNeedleLine(needle, field);
+    return std::min(LastMarkedLine(mark, found), found);
+  }
+
+  // The start of the first whole line at or after pos_ that holds `needle` within its first
+  // `field` bytes, or whole_end_.
+  size_t NextNeedleLine(std::string_view needle, size_t field) {
     const size_t k = RareByteOf(needle);
     const char rare = needle[k];
     const char* const base = buf_;
     size_t from = pos_ + k;
-    while (from < marked) {
-      const void* hit = std::memchr(base + from, rare, marked - from);
+    while (from < whole_end_) {
+      const void* hit = std::memchr(base + from, rare, whole_end_ - from);
       if (!hit) break;
       const size_t h = static_cast<size_t>(static_cast<const char*>(hit) - base);
       from = h + 1;
-      if (h < pos_ + k) continue;
       const size_t s = h - k;  // where the needle would begin
-      if (s + needle.size() > marked || std::memcmp(base + s, needle.data(), needle.size()) != 0)
+      if (s + needle.size() > whole_end_ ||
+          std::memcmp(base + s, needle.data(), needle.size()) != 0)
         continue;
       // Within the field: the line begins no more than field - size bytes before it. The needle
       // holds no line end, so it lies within one line.
@@ -118,16 +130,49 @@ class BlockLineSource : public LineSource {
                                 s - earliest + (earliest > pos_ ? 1 : 0));
       if (nl) return static_cast<size_t>(nl - base) + 1;
     }
-    return marked;
+    return whole_end_;
   }
 
-  // The needle's byte that is rarest in the text read so far: a memchr for it runs at memory
-  // speed and stops at few places to compare the whole needle.
+  // The start of the last whole line that begins with `mark` among those starting from pos_ up
+  // to `until` (a line start, or whole_end_), or whole_end_ when there is none. The buffer is
+  // searched backwards a stretch at a time for the mark's last byte, so that the search usually
+  // stops a volume short of `until`; memrchr would do it at once, but not every system has it.
+  size_t LastMarkedLine(std::string_view mark, size_t until) {
+    if (mark.empty()) return whole_end_;
+    const size_t m = mark.size();
+    const char last = mark.back();
+    // Where the mark's last byte may lie: in a line starting from pos_ to `until`, within the
+    // whole lines.
+    size_t end = std::min(until + m, whole_end_);
+    const size_t lowest = pos_ + m - 1;
+    constexpr size_t kStretch = 16 * 1024;
+    while (end > lowest) {
+      const size_t begin = end - std::min(kStretch, end - lowest);
+      size_t found = whole_end_;
+      for (size_t from = begin; from < end;) {
+        const void* hit = std::memchr(buf_ + from, last, end - from);
+        if (!hit) break;
+        const size_t q = static_cast<size_t>(static_cast<const char*>(hit) - buf_);
+        const size_t start = q + 1 - m;
+        if ((start == pos_ || buf_[start - 1] == '\n') &&
+            std::memcmp(buf_ + start, mark.data(), m) == 0)
+          found = start;
+        from = q + 1;
+      }
+      if (found != whole_end_) return found;
+      end = begin;
+    }
+    return whole_end_;
+  }
+
+  // The needle's byte that is rarest in the first stretch of text read: a memchr for it runs at
+  // memory speed and stops at few places to compare the whole needle.
   size_t RareByteOf(std::string_view needle) {
     if (needle == rare_for_) return rare_index_;
     rare_for_.assign(needle);
     size_t count[256] = {};
-    for (size_t i = pos_; i < len_; ++i) ++count[static_cast<unsigned char>(buf_[i])];
+    const size_t sample_end = std::min(len_, pos_ + kRareSampleBytes);
+    for (size_t i = pos_; i < sample_end; ++i) ++count[static_cast<unsigned char>(buf_[i])];
     rare_index_ = 0;
     for (size_t i = 1; i < needle.size(); ++i) {
       if (count[static_cast<unsigned char>(needle[i])] <
@@ -137,8 +182,8 @@ class BlockLineSource : public LineSource {
     return rare_index_;
   }
 
-  // The start of the first whole line at or after pos_ that begins with `mark`, or whole_end_.
-  // Remembered, since one mark stands behind many needle hits.
+  // The start of the first whole line at or after pos_ that begins with `mark`, or whole_end_
+  // (what a closed volume's search wants). Remembered while the buffer stays the same.
   size_t NextMarkedLine(std::string_view mark) {
     if (mark.empty()) return whole_end_;
     if (mark_valid_ && mark_at_ >= pos_) return mark_at_;
@@ -178,8 +223,8 @@ class BlockLineSource : public LineSource {
       pos_ = 0;
       ++generation_;
     }
-    if (len_ == sizeof buf_) return false;
-    ssize_t n = read_block_(buf_ + len_, sizeof buf_ - len_);
+    if (len_ == kReadBlockBytes) return false;
+    ssize_t n = read_block_(buf_ + len_, kReadBlockBytes - len_);
     if (n <= 0) {
       done_ = true;
       return false;
@@ -193,7 +238,7 @@ class BlockLineSource : public LineSource {
     if (!line.empty() && line.back() == '\r') line.pop_back();
   }
   bool Fill() {
-    ssize_t n = read_block_(buf_, sizeof buf_);
+    ssize_t n = read_block_(buf_, kReadBlockBytes);
     if (n <= 0) {
       done_ = true;
       return false;
@@ -205,7 +250,9 @@ class BlockLineSource : public LineSource {
   }
 
   std::function<ssize_t(char*, size_t)> read_block_;
-  char buf_[65536];
+  // One block for the life of the reader; large, so that the file comes in few reads.
+  std::unique_ptr<char[]> block_ = std::make_unique_for_overwrite<char[]>(kReadBlockBytes);
+  char* const buf_ = block_.get();
   size_t pos_ = 0;
   size_t len_ = 0;
   bool done_ = false;
