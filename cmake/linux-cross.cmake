@@ -15,8 +15,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The build itself runs a program of the target (splbay-keys-man writes splbay(1)'s key table),
+# and GoogleTest's discovery lists each test program's tests: both through the emulator.
 find_program(SPLBAY_QEMU NAMES ${SPLBAY_QEMU_NAME} ${SPLBAY_QEMU_NAME}-static)
-if(SPLBAY_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-run.sh ${SPLBAY_QEMU}
-                                    /usr/${SPLBAY_CROSS_TRIPLE})
+if(NOT SPLBAY_QEMU)
+  message(FATAL_ERROR "${SPLBAY_QEMU_NAME} not found: the ${CMAKE_SYSTEM_PROCESSOR} build runs "
+                      "its programs under qemu user-mode emulation (apt-get install qemu-user)")
 endif()
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-run.sh ${SPLBAY_QEMU}
+                                  /usr/${SPLBAY_CROSS_TRIPLE})
