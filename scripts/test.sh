@@ -25,6 +25,11 @@ command -v strace >/dev/null || need+=(strace)
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
 command -v wine >/dev/null || need+=(wine wine64)
+# The Raspberry Pi builds: Debian's ARM cross compilers, qemu-user to run the tests (GoogleTest's
+# sources as above).
+command -v aarch64-linux-gnu-g++ >/dev/null || need+=(g++-aarch64-linux-gnu)
+command -v arm-linux-gnueabihf-g++ >/dev/null || need+=(g++-arm-linux-gnueabihf)
+{ command -v qemu-aarch64 || command -v qemu-aarch64-static; } >/dev/null || need+=(qemu-user)
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages: ${need[*]} (run this script as root to install them)" >&2
@@ -45,6 +50,10 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 ./scripts/programs-only-test.sh
 # The door, BAYMEND and SHELL cross-built for Windows, and the door's unit tests under wine.
 scripts/build-windows.sh --test build-windows
+# The door, BAYMEND and SHELL cross-built for a Raspberry Pi (64- and 32-bit ARM), and their unit
+# tests under qemu-user.
+scripts/build-arm.sh --test aarch64 build-aarch64
+scripts/build-arm.sh --test armhf build-armhf
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPLBAY_SANITIZE=ON >/dev/null
 ninja -C build-asan -j"$jobs"

@@ -1,8 +1,7 @@
 #include "door/app/catalogue.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <limits>
+#include <algorithm>
+#include <cstdint>
 
 #include "door/app/app_state.h"
 #include "door/platform/door_error.h"
@@ -38,25 +37,47 @@ std::string JoinedSizeWords(const std::string& text) {
 }
 
 int64_t SizeOf(const std::string& text) {
-  DecimalLiteral lit = ScanDecimalLiteral(JoinedSizeWords(text));
-  if (lit.whole.empty() && lit.fraction.empty()) return 0;
-  if (lit.fraction.empty() && lit.exponent.empty()) {
-    // Whole numbers are taken digit by digit so that every 64-bit size is exact.
-    size_t first = lit.whole.find_first_not_of('0');
-    if (first == std::string::npos) return 0;
-    uint64_t limit = lit.negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    uint64_t value = 0;
-    for (size_t i = first; i < lit.whole.size(); ++i) {
-      uint64_t digit = static_cast<uint64_t>(lit.whole[i] - '0');
-      if (value > (limit - digit) / 10) SizeOverflow(text);
-      value = value * 10 + digit;
+  const DecimalLiteral lit = ScanDecimalLiteral(JoinedSizeWords(text));
+  // The value is worked out on the literal's digits alone: a floating-point detour would round
+  // differently wherever long double is wider or narrower (80 bits on x86-64, 128 on aarch64,
+  // 64 on armhf), and a large size must give the same answer on every board.
+  std::string digits = lit.whole + lit.fraction;
+  const size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return 0;
+  digits.erase(0, first);
+  // Where the decimal point falls in `digits` once the exponent has moved it. An exponent this
+  // large already carries any digit far past 64 bits (or far below one half), so it is capped.
+  constexpr int64_t kExponentCap = 1'000'000'000;
+  int64_t exponent = 0;
+  if (!lit.exponent.empty()) {
+    const bool down = lit.exponent[0] == '-';
+    for (char c : lit.exponent) {
+      if (c < '0' || c > '9') continue;
+      exponent = std::min(exponent * 10 + (c - '0'), kExponentCap);
     }
-    return lit.negative ? static_cast<int64_t>(0 - value) : static_cast<int64_t>(value);
+    if (down) exponent = -exponent;
   }
-  long double value = std::strtold(DecimalLiteralText(lit).c_str(), nullptr);
-  long double rounded = std::nearbyintl(value);  // halves go to the even neighbour
-  if (!(rounded >= -9223372036854775808.0L && rounded < 9223372036854775808.0L)) SizeOverflow(text);
-  return static_cast<int64_t>(rounded);
+  const int64_t point =
+      static_cast<int64_t>(lit.whole.size()) - static_cast<int64_t>(first) + exponent;
+  // The first digit is not 0, so `point` whole digits are at least 10^(point-1): past 19 digits
+  // nothing fits.
+  if (point > 19) SizeOverflow(text);
+  uint64_t magnitude = 0;  // below 10^19, so it cannot wrap
+  for (int64_t i = 0; i < point; ++i) {
+    const size_t at = static_cast<size_t>(i);
+    magnitude = magnitude * 10 + (at < digits.size() ? static_cast<uint64_t>(digits[at] - '0') : 0);
+  }
+  // The dropped part: its first digit, and whether anything after it is not 0. Halves go to
+  // the even neighbour.
+  if (point >= 0 && static_cast<uint64_t>(point) < digits.size()) {
+    const size_t at = static_cast<size_t>(point);
+    const int dropped = digits[at] - '0';
+    const bool beyond_half = digits.find_first_not_of('0', at + 1) != std::string::npos;
+    if (dropped > 5 || (dropped == 5 && (beyond_half || magnitude % 2 == 1))) ++magnitude;
+  }
+  const uint64_t limit = lit.negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  if (magnitude > limit) SizeOverflow(text);
+  return lit.negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
 }
 
 std::string Columns(const std::string& line, int first, int count) {

@@ -21,8 +21,9 @@ std::string VolumeNumberOf(const std::string& line);
 
 // The bytes a size text stands for: commas and blanks dropped, then the number at the start read
 // like a decimal literal (sign, digits, point, exponent E or D; the first other character ends
-// it; no digits gives 0) and rounded to the nearest integer, whole numbers exactly. A value
-// outside the 64-bit range is an overflow error.
+// it; no digits gives 0) and rounded to the nearest integer, halves to the even neighbour. The
+// rounding works on the digits, exactly, so every platform gives the same size. A value outside
+// the 64-bit range is an overflow error.
 int64_t SizeOf(const std::string& text);
 // The words of a size text (commas count as blanks) joined without separators: what SizeOf reads.
 std::string JoinedSizeWords(const std::string& text);

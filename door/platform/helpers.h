@@ -53,10 +53,10 @@ namespace splbay {
 // - The decimal literal, here: blanks anywhere are skipped; an optional sign, digits, an optional
 //   decimal point with digits and an optional exponent (E or D); the first other character ends
 //   it; no digits at all gives 0. For what the sysop and the caller type (configuration lines,
-//   volume numbers, the IRQ) and for the catalogue's sizes (SizeOf keeps the pieces so that whole
-//   numbers stay exact beyond a double).
-// - The drop-file leading number, LeadingNumber in door/session/dropfiles/drop_files.h: also &H and
-// &O
+//   volume numbers, the IRQ) and for the catalogue's sizes (SizeOf rounds on the pieces so that
+//   sizes stay exact beyond a double, the same on every platform).
+// - The drop-file leading number, LeadingNumber in door/session/dropfiles/drop_files.h: also &H
+//   and &O
 //   numbers, tabs and line feeds skipped as well, no exponent. For the items a BBS wrote.
 struct DecimalLiteral {
   bool negative = false;
@@ -66,7 +66,7 @@ struct DecimalLiteral {
 };
 // The literal at the start of the text; whole and fraction both empty when there is none.
 DecimalLiteral ScanDecimalLiteral(std::string_view text);
-// The literal as a C numeric string ("-0.5e3"), for strtod and strtold.
+// The literal as a C numeric string ("-0.5e3"), for strtod.
 std::string DecimalLiteralText(const DecimalLiteral& lit);
 // The literal's value.
 double ReadDecimalNumber(const std::string& text);

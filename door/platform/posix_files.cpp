@@ -13,6 +13,12 @@
 #include "door/platform/posix_platform.h"
 #include "door/platform/text_lines.h"
 
+// The build asks for 64-bit offsets and times (_FILE_OFFSET_BITS and _TIME_BITS in the top
+// CMakeLists.txt); a 32-bit build without them would fail on a catalogue over 2 GB or a file
+// dated after 2038.
+static_assert(sizeof(off_t) == 8, "64-bit file offsets needed: build with _FILE_OFFSET_BITS=64");
+static_assert(sizeof(time_t) == 8, "64-bit times needed: build with _TIME_BITS=64");
+
 namespace splbay {
 namespace {
 

@@ -32,6 +32,7 @@ int Find(const std::vector<std::string>& lines, const std::string& pattern, int 
 
 TEST(BaymendSync, WorkFileIsFlushedBeforeTheRenameAndTheFolderAfter) {
   if (std::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+  SPLBAY_SKIP_UNDER_EMULATOR("strace starts BAYMEND itself, which only the emulator can run");
   TempDir dir;
   WriteFile(dir / "TAPELIST.LST", JoinLines({"README.TXT  1,234", "", "NOTES.TXT   512"}));
   const std::string script = (dir / "traced.sh").string();

@@ -292,6 +292,9 @@ TEST(BaymendRun, CatalogueNeverMissingWhileFinishing) {
   // A door starting on another node at any moment must find a catalogue.
   // Each run here converts the catalogue again, so every run ends with the
   // same finish; a reader polls the name the whole time.
+  SPLBAY_SKIP_UNDER_EMULATOR(
+      "300 runs forked beside a polling thread: qemu-user 7.2 can leave a child forked while "
+      "another thread runs waiting on a futex for ever");
   TempDir dir;
   WriteFile(dir / "TAPELIST.LST", ToolListing("\r\n"));
   const std::string listing_path = (dir / "TAPELIST.LST").string();

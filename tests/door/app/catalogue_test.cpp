@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "door/platform/door_error.h"
 #include "tests/door/app/catalogue_fixture.h"
 
@@ -68,6 +70,62 @@ TEST(CatalogueLines, SizeBeyondSixtyFourBitsIsAnOverflowError) {
       ADD_FAILURE() << text << " was accepted";
     } catch (const DoorError& e) {
       EXPECT_EQ(e.number, 6) << text;
+    }
+  }
+}
+
+TEST(CatalogueLines, SizeOfRoundsOnTheDigitsNearTheLimits) {
+  // Fractions and exponents round to the nearest whole byte, halves to the even neighbour, on the
+  // exact decimal value: through long double these came out differently on x86-64 (80 bits),
+  // aarch64 (128) and armhf (64), most of all near the 64-bit limits.
+  struct Case {
+    std::string text;
+    std::optional<int64_t> bytes;  // none: an overflow error
+  } cases[] = {
+      {"1234.5", 1234},
+      {"0.5", 0},
+      {"1.5", 2},
+      {"-2.5", -2},
+      {"-0.5", 0},
+      {".5", 0},
+      {"0.49999999999999999999", 0},
+      {"2.50000000000000000001", 3},  // just past a half: up, however many digits follow
+      {"1.5E3", 1500},
+      {"12.345E2", 1234},  // 1234.5
+      {"12.3456E2", 1235},
+      {"0.0000000000000000000000015E24", 2},
+      {"1e-1", 0},
+      {"1E-400", 0},
+      {"1E-99999999999999999999", 0},
+      {"0E99999999999999999999", 0},
+      {"1E400", std::nullopt},
+      {"1E99999999999999999999", std::nullopt},
+      {"2147483647.5", 2147483648},
+      {"4294967295.5", 4294967296},
+      {"4294967296.5", 4294967296},
+      {"9007199254740993.5", 9007199254740994},  // past a double's whole numbers
+      {"123456789012345678.5", 123456789012345678},
+      {"123456789012345679.5", 123456789012345680},
+      {"9223372036854775806.5", INT64_MAX - 1},
+      {"9.2233720368547758065E18", INT64_MAX - 1},
+      {"9223372036854775807.4", INT64_MAX},
+      {"9223372036854775807.49999", INT64_MAX},
+      {"922337203685477580.74E1", INT64_MAX},
+      {"9223372036854775807.5", std::nullopt},
+      {"9.2233720368547758075E18", std::nullopt},
+      {"-9223372036854775808.4", INT64_MIN},
+      {"-9223372036854775808.5", INT64_MIN},  // the even neighbour is the limit itself
+      {"-9223372036854775808.6", std::nullopt},
+      {"-9223372036854775809.5", std::nullopt},
+      {"0.00000000000000000000000000000000009223372036854775807E53", INT64_MAX},
+  };
+  for (const auto& c : cases) {
+    try {
+      const int64_t bytes = SizeOf(c.text);
+      EXPECT_EQ(std::optional<int64_t>(bytes), c.bytes) << '"' << c.text << '"';
+    } catch (const DoorError& e) {
+      EXPECT_FALSE(c.bytes) << '"' << c.text << "\" overflowed";
+      EXPECT_EQ(e.number, 6) << c.text;
     }
   }
 }

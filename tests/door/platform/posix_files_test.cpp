@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "door/platform/posix_platform.h"
+#include "tests/support/emulator.h"
 #include "tests/support/scratch_folder.h"
 
 namespace splbay {
@@ -65,7 +66,15 @@ TEST_F(PosixFilesTest, FailedRewriteLeavesTheOriginalAlone) {
   EXPECT_EQ(Read("DOOR.SYS"), "old\r\n");
 }
 
+// Under qemu-user the O_EXCL and O_APPEND calls go to the build machine's own kernel, so the two
+// tests below would prove nothing about the target there, and their threads are what qemu-user
+// 7.2 can hang on.
+constexpr const char* kThreadsUnderEmulator =
+    "starts threads, which qemu-user 7.2 can leave in a futex wait for ever; the guarantee "
+    "checked is the host kernel's under the emulator";
+
 TEST_F(PosixFilesTest, ExclusiveCreateLetsExactlyOneWriterWin) {
+  SPLBAY_SKIP_UNDER_EMULATOR(kThreadsUnderEmulator);
   constexpr int kNodes = 8;
   std::vector<int> results(kNodes);
   std::vector<std::thread> nodes;
@@ -82,6 +91,7 @@ TEST_F(PosixFilesTest, ExclusiveCreateLetsExactlyOneWriterWin) {
 }
 
 TEST_F(PosixFilesTest, AppendsFromManyWritersNeverInterleave) {
+  SPLBAY_SKIP_UNDER_EMULATOR(kThreadsUnderEmulator);
   constexpr int kNodes = 4, kLines = 200;
   std::vector<std::thread> nodes;
   for (int i = 0; i < kNodes; ++i)
