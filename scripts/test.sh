@@ -43,7 +43,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 # The programs alone, the way scripts/run-local.sh builds them on a machine without the test
 # libraries, and the door it starts.
 ./scripts/programs-only-test.sh
-# The door, BAYMEND and SHELL cross-built for Windows, and the door's unit tests under wine.
+# The door, BAYMEND and SHELL cross-built for Windows; the door's unit tests and the end-to-end
+# cases under wine; the Windows zip made with cpack and looked into (ctest -R windows_zip).
 scripts/build-windows.sh --test build-windows
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSPLBAY_SANITIZE=ON >/dev/null

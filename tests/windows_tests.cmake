@@ -40,3 +40,12 @@ if(Python3_FOUND AND CMAKE_CROSSCOMPILING_EMULATOR)
   # the prefix meanwhile.
   set_tests_properties(wine_com PROPERTIES RUN_SERIAL TRUE)
 endif()
+
+# The zip a Windows sysop unpacks, made by cpack from this build and looked into.
+if(Python3_FOUND)
+  add_test(NAME windows_zip
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows/zip_contents_test.py
+                   ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+                   ${CMAKE_CURRENT_BINARY_DIR}/zip ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  set_tests_properties(windows_zip PROPERTIES TIMEOUT 120)
+endif()
