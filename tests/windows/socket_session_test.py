@@ -391,6 +391,10 @@ def com(work):
             door.kill()
         os.close(master)
         os.close(slave)
+        # The pseudo-terminal is gone: the next start of wine's server maps COM2 as before.
+        subprocess.run(emulator + ["reg", "delete", "HKLM\\Software\\Wine\\Ports", "/v", port,
+                                   "/f"], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
     check(door.returncode == 62, "door exit code 62 (got %s): %r" % (door.returncode,
                                                                       read(log_path)[-300:]))
     check(read(os.path.join(work, "DOOR.SYS")).split(b"\r\n")[0] == b"COM2:",
