@@ -29,7 +29,7 @@ if(Python3_FOUND AND CMAKE_CROSSCOMPILING_EMULATOR)
                    $<TARGET_FILE:splbay> ${PROJECT_SOURCE_DIR}/sample/library)
   set_tests_properties(wine_socket_session PROPERTIES TIMEOUT 180)
   # The further cases on a board of Windows paths, each a test of its own.
-  foreach(case restore hangup door_sys local com)
+  foreach(case restore hangup door_sys local com console_keys)
     add_test(NAME wine_${case}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows/socket_session_test.py
                      ${CMAKE_CROSSCOMPILING_EMULATOR} -- $<TARGET_FILE:bbs_node>

@@ -9,6 +9,8 @@ namespace {
 // the door's one key table decodes the sysop's keys on every system. Empty: not a special key.
 std::string_view SequenceForKey(WORD key) {
   switch (key) {
+    case VK_ESCAPE:
+      return "\x1b";  // wine's console gives Esc no character
     case VK_UP:
       return "\x1b[A";
     case VK_DOWN:

@@ -12,6 +12,8 @@ Further cases, each its own ctest entry (named after the "--" arguments):
   door_sys    DOOR.SYS named by the configuration, the socket by -H: written back at the end
   local       splbay /LOCAL with the sysop's keys on a pipe
   com         a COM port that wine maps to a pseudo-terminal, the caller on its other end
+  console_keys  the sysop's keys through the Windows console: /LOCAL on a pseudo-terminal, which
+              wine's console turns into the key events ReadConsoleInput reports
     socket_session_test.py EMULATOR... -- BBS_NODE SPLBAY SAMPLE_LIBRARY [CASE...]"""
 import os, pty, re, select, shutil, socket, subprocess, sys, tempfile, termios, time, tty
 
@@ -401,7 +403,66 @@ def com(work):
           "DOOR.SYS written back with its port")
     print("COM2 on %s: title, menu, goodbye, hang-up command" % device)
 
-scenarios = {"restore": restore, "hangup": hangup, "door_sys": door_sys, "local": local,
+def console_keys(work):
+    """Home, F10 and Esc as a terminal sends them; wine's console hands the door key events."""
+    write_dos_config(os.path.join(work, "SPLBAY.CFG"), "", windows_path(work) + "\\", "",
+                     first_lines=["local", "Wine Test BBS", "Sam", "Sysop", ""])
+    master, slave = pty.openpty()
+    termios.tcsetwinsize(slave, (25, 80))
+    env = dict(os.environ, TERM="xterm")
+    door = subprocess.Popen(emulator + [splbay, "/LOCAL"], cwd=work, stdin=slave, stdout=slave,
+                            stderr=slave, env=env, start_new_session=True)
+    seen = b""
+    def read_until(text, seconds=20):
+        """Waits for `text` in what came since the last call; wine's console breaks long lines
+        for the terminal with CR CR LF, which is taken out before looking."""
+        nonlocal seen
+        seen = b""
+        end = time.time() + seconds
+        while text not in seen.replace(b"\r\r\n", b"") and time.time() < end:
+            if select.select([master], [], [], 0.1)[0]:
+                try:
+                    seen += os.read(master, 65536)
+                except OSError:
+                    break
+        found = text in seen.replace(b"\r\r\n", b"")
+        # Then until the door has been quiet a moment: it waits for a key, and one sent while it
+        # still draws could be flushed as typed ahead.
+        quiet_since = time.time()
+        while found and time.time() - quiet_since < 0.3:
+            if select.select([master], [], [], 0.05)[0]:
+                try:
+                    seen += os.read(master, 65536)
+                except OSError:
+                    break
+                quiet_since = time.time()
+        return found
+    try:
+        check(read_until(b" to Continue ", 60), "the title's pause on the console")
+        os.write(master, b"\r")
+        check(read_until(b"Menu Command?"), "the main menu on the console")
+        os.write(master, b"\x1b[H")  # Home
+        check(read_until(b"F10=Chat"), "Home shows the key help in the status rows")
+        os.write(master, b"\x1b[H")
+        check(read_until(b"HOME=Help"), "Home again brings the status line back")
+        os.write(master, b"\x1b[21~")  # F10
+        check(read_until(b"Sysop CHAT active at"), "F10 opens the chat")
+        os.write(master, b"\x1b")  # Esc
+        check(read_until(b" to Continue ") and b"Sysop CHAT ended at" in seen.replace(b"\r\r\n", b""),
+              "Esc ends the chat")
+        os.write(master, b"\r")
+        check(read_until(b"Menu Command?"), "back at the main menu")
+        os.write(master, b"Q")
+        wait_for(door, 30)
+    finally:
+        if door.poll() is None:
+            door.kill()
+        os.close(master)
+        os.close(slave)
+    check(door.returncode == 254, "door exit code 254 (got %s)" % door.returncode)
+    print("console keys: Home, Home, F10, Esc as key events; exit %d" % door.returncode)
+
+scenarios = {"console_keys": console_keys, "restore": restore, "hangup": hangup, "door_sys": door_sys, "local": local,
              "com": com}
 chosen = [scenarios[c] for c in cases] if cases else [menu_and_goodbye, hang_up_in_pause]
 for scenario in chosen:

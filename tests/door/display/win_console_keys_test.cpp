@@ -56,6 +56,7 @@ TEST(WinConsoleKeys, EverySysopKeyReachesTheTable) {
       {"Alt-X without a character", Key('X', 0, LEFT_ALT_PRESSED), kKeyAltX},
       {"Alt-N without a character", Key('N', 0, LEFT_ALT_PRESSED), kKeyAltN},
       {"Esc", Key(VK_ESCAPE, '\x1b'), kKeyEsc},
+      {"Esc without a character (wine's console)", Key(VK_ESCAPE, 0), kKeyEsc},
   };
   for (const auto& c : cases) {
     const std::string bytes = ConsoleKeyBytes(c.key);
