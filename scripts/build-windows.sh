@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the door, BAYMEND and SHELL for 64-bit Windows with mingw-w64 into build-windows/
 # (splbay.exe, baymend.exe, splbay-shell.exe, statically linked). With --test it also runs the
-# door's unit tests under wine, in a wine prefix of the build folder's own (BUILD_DIR/wineprefix).
+# door's unit tests and the end-to-end cases under wine, in a wine prefix of the build folder's
+# own (BUILD_DIR/wineprefix), and makes and checks the zip for Windows sysops (cpack -G ZIP).
 #   scripts/build-windows.sh [--test] [BUILD_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

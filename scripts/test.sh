@@ -48,7 +48,8 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 # The programs alone, the way scripts/run-local.sh builds them on a machine without the test
 # libraries, and the door it starts.
 ./scripts/programs-only-test.sh
-# The door, BAYMEND and SHELL cross-built for Windows, and the door's unit tests under wine.
+# The door, BAYMEND and SHELL cross-built for Windows; the door's unit tests and the end-to-end
+# cases under wine; the Windows zip made with cpack and looked into (ctest -R windows_zip).
 scripts/build-windows.sh --test build-windows
 # The door, BAYMEND and SHELL cross-built for a Raspberry Pi (64- and 32-bit ARM), and their unit
 # tests under qemu-user.

@@ -29,4 +29,24 @@ if(Python3_FOUND AND CMAKE_CROSSCOMPILING_EMULATOR)
                    ${CMAKE_CROSSCOMPILING_EMULATOR} -- $<TARGET_FILE:bbs_node>
                    $<TARGET_FILE:splbay> ${PROJECT_SOURCE_DIR}/sample/library)
   set_tests_properties(wine_socket_session PROPERTIES TIMEOUT 180)
+  # The further cases on a board of Windows paths, each a test of its own.
+  foreach(case restore hangup door_sys local com console_keys)
+    add_test(NAME wine_${case}
+             COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows/socket_session_test.py
+                     ${CMAKE_CROSSCOMPILING_EMULATOR} -- $<TARGET_FILE:bbs_node>
+                     $<TARGET_FILE:splbay> ${PROJECT_SOURCE_DIR}/sample/library ${case})
+    set_tests_properties(wine_${case} PROPERTIES TIMEOUT 180)
+  endforeach()
+  # The COM port case restarts wine's server so that it maps the port: nothing else may run in
+  # the prefix meanwhile.
+  set_tests_properties(wine_com PROPERTIES RUN_SERIAL TRUE)
+endif()
+
+# The zip a Windows sysop unpacks, made by cpack from this build and looked into.
+if(Python3_FOUND)
+  add_test(NAME windows_zip
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows/zip_contents_test.py
+                   ${CMAKE_CPACK_COMMAND} ${PROJECT_BINARY_DIR}/CPackConfig.cmake
+                   ${CMAKE_CURRENT_BINARY_DIR}/zip ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
+  set_tests_properties(windows_zip PROPERTIES TIMEOUT 120)
 endif()

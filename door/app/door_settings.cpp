@@ -8,6 +8,7 @@
 #include "door/platform/dos_path.h"
 #include "door/platform/error_codes.h"
 #include "door/platform/helpers.h"
+#include "door/platform/platform.h"
 #include "door/session/exit_door.h"
 
 namespace splbay {
@@ -49,7 +50,9 @@ DoorSettings ReadDoorSettings(const Configuration& config) {
   if (present < last) throw MissingLine(config.name, present + 1, last, first);
   DoorSettings s = SettingsFrom(
       std::vector<std::string>(config.lines.begin() + first, config.lines.begin() + last));
-  s.shell_batch = config.lf_alone;
+  // A configuration in the Linux form (LF alone) gets a RESTORE.BAT for /bin/sh; Windows runs
+  // RESTORE.BAT with its own command interpreter, so there it is always the DOS one.
+  s.shell_batch = config.lf_alone && g_platform.files->Style() == PathStyle::kPosix;
   return s;
 }
 

@@ -74,6 +74,12 @@ RestoreBatchRequest CurrentRestoreBatch() {
   r.port_digit = g_app.port_digit;
   r.shell_form = g_app.settings.shell_batch;
   r.caller_on_fd = g_line.fossil_mode == 1 || g_line.handle >= 0;
+  // On Windows the DOS-form batch can only name a port the door opened by its number: a line the
+  // BBS handed over (a socket, a COM handle whose number no drop file gives, standard input and
+  // output) has no name there, and "> COM1" would send the tape's output to whatever else is on
+  // that port. The output then stays with the batch.
+  if (!r.shell_form && r.caller_on_fd && g_platform.files->Style() == PathStyle::kWindows)
+    r.redirect_to_port = false;
   if (r.shell_form && r.redirect_to_port && !r.caller_on_fd) {
     r.serial_device = SerialDeviceFor(g_app.port_digit);
   }

@@ -71,8 +71,8 @@ class PosixCallerLine : public CallerLine {
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) SetRaw(settings.flow_control);
     open_ = true;
     if (network_) {
-      telnet_ = TelnetState{};
-      WriteAll(TelnetOpening(telnet_));
+      input_.telnet = TelnetState{};
+      WriteAll(TelnetOpening(input_.telnet));
     }
     return 0;
   }
@@ -88,15 +88,14 @@ class PosixCallerLine : public CallerLine {
     if (owns_fd_) close(in_);
     in_ = out_ = -1;
     open_ = false;
-    buffered_.clear();
-    pos_ = 0;
+    ClearInput(input_);
   }
 
   bool IsOpen() const override { return open_; }
   bool IsNetwork() const override { return open_ && network_; }
   int ScreenRows() const override {
     if (!open_) return 0;
-    if (network_) return telnet_.window_rows;
+    if (network_) return input_.telnet.window_rows;
     // A BBS (or telnetd) that runs the door on a pseudo-terminal sizes it as the caller's screen.
     winsize size{};
     if (terminal_channel_ && ioctl(in_, TIOCGWINSZ, &size) == 0) return size.ws_row;
@@ -111,9 +110,7 @@ class PosixCallerLine : public CallerLine {
 
   int ReadByte() override {
     if (!open_) return -1;
-    while (pos_ >= buffered_.size()) {
-      buffered_.clear();
-      pos_ = 0;
+    while (!InputWaiting(input_)) {
       if (hung_up_) return -1;
       pollfd p{in_, POLLIN, 0};
       if (poll(&p, 1, 0) <= 0) return -1;
@@ -128,16 +125,12 @@ class PosixCallerLine : public CallerLine {
         return -1;
       }
       if (n < 0) return -1;
-      if (network_) {
-        std::string reply;
-        TelnetFilter(telnet_, std::string_view(buf, static_cast<size_t>(n)), buffered_, reply);
-        if (!reply.empty()) WriteAll(reply);
-        if (buffered_.empty()) return -1;  // only commands arrived
-      } else {
-        buffered_.assign(buf, static_cast<size_t>(n));
-      }
+      const std::string reply =
+          ReceiveInput(input_, std::string_view(buf, static_cast<size_t>(n)), network_);
+      if (!reply.empty()) WriteAll(reply);
+      if (!InputWaiting(input_)) return -1;  // only commands arrived
     }
-    return static_cast<unsigned char>(buffered_[pos_++]);
+    return TakeInputByte(input_);
   }
 
   bool CarrierPresent() override {
@@ -151,7 +144,7 @@ class PosixCallerLine : public CallerLine {
     if (poll(&p, 1, 0) > 0 && (p.revents & kHangUpEvents)) {
       // A hang-up with data still waiting: hand the data out first (the read that finds the
       // end notices the hang-up).
-      if (pos_ >= buffered_.size() && !(p.revents & POLLIN)) {
+      if (!InputWaiting(input_) && !(p.revents & POLLIN)) {
         hung_up_ = true;
         return false;
       }
@@ -175,8 +168,7 @@ class PosixCallerLine : public CallerLine {
   }
 
   void FlushInput() override {
-    buffered_.clear();
-    pos_ = 0;
+    ClearInput(input_);
     if (!open_) return;
     if (isatty(in_)) tcflush(in_, TCIFLUSH);
     // A socket or pipe has no flush: read away what is waiting (Telnet commands still answered).
@@ -185,18 +177,16 @@ class PosixCallerLine : public CallerLine {
     while (poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
       ssize_t n = read(in_, buf, sizeof buf);
       if (n <= 0) break;
-      if (network_) {
-        std::string data, reply;
-        TelnetFilter(telnet_, std::string_view(buf, static_cast<size_t>(n)), data, reply);
-        if (!reply.empty()) WriteAll(reply);
-      }
+      const std::string reply =
+          DiscardInput(input_, std::string_view(buf, static_cast<size_t>(n)), network_);
+      if (!reply.empty()) WriteAll(reply);
     }
   }
 
   PosixWaitSource WaitSource() const {
     PosixWaitSource source;
     if (!open_) return source;
-    source.ready = hung_up_ || pos_ < buffered_.size();
+    source.ready = hung_up_ || InputWaiting(input_);
     source.fd = hung_up_ ? -1 : in_;
     source.modem_lines = modem_lines_;
     return source;
@@ -264,9 +254,7 @@ class PosixCallerLine : public CallerLine {
   int in_ = -1;
   int out_ = -1;
   termios saved_{};
-  std::string buffered_;
-  size_t pos_ = 0;
-  TelnetState telnet_;
+  LineInput input_;
 };
 
 }  // namespace

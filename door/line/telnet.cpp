@@ -154,4 +154,36 @@ std::string TelnetEscape(std::string_view out) {
   return escaped;
 }
 
+bool InputWaiting(const LineInput& input) {
+  return input.taken < input.bytes.size();
+}
+
+int TakeInputByte(LineInput& input) {
+  if (!InputWaiting(input)) return -1;
+  return static_cast<unsigned char>(input.bytes[input.taken++]);
+}
+
+std::string ReceiveInput(LineInput& input, std::string_view received, bool telnet) {
+  if (!InputWaiting(input)) ClearInput(input);
+  std::string reply;
+  if (telnet) {
+    TelnetFilter(input.telnet, received, input.bytes, reply);
+  } else {
+    input.bytes.append(received);
+  }
+  return reply;
+}
+
+std::string DiscardInput(LineInput& input, std::string_view received, bool telnet) {
+  if (!telnet) return {};
+  std::string data, reply;
+  TelnetFilter(input.telnet, received, data, reply);
+  return reply;
+}
+
+void ClearInput(LineInput& input) {
+  input.bytes.clear();
+  input.taken = 0;
+}
+
 }  // namespace splbay

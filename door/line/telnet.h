@@ -62,4 +62,26 @@ void TelnetFilter(TelnetState& state, std::string_view in, std::string& data, st
 // The bytes as they go out on a Telnet connection: every 0xFF doubled.
 std::string TelnetEscape(std::string_view out);
 
+// What a caller line has received and the door has not taken yet (on a network connection with
+// the Telnet commands already out), and the connection's Telnet state. Every system's line keeps
+// one; the line itself only reads and writes.
+struct LineInput {
+  std::string bytes;
+  size_t taken = 0;
+  TelnetState telnet;
+};
+
+// A byte waits to be taken.
+bool InputWaiting(const LineInput& input);
+// The next byte, or -1 when none waits.
+int TakeInputByte(LineInput& input);
+// Bytes just read from the line are kept for the door, on a `telnet` line without its commands.
+// Returns the answers to the caller's negotiation, for the line to send at once.
+std::string ReceiveInput(LineInput& input, std::string_view received, bool telnet);
+// Bytes read only to be thrown away (the input is flushed): the negotiation in them is still
+// answered, and the answers are returned.
+std::string DiscardInput(LineInput& input, std::string_view received, bool telnet);
+// Forgets what waits; the Telnet state stays.
+void ClearInput(LineInput& input);
+
 }  // namespace splbay

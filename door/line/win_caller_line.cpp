@@ -127,8 +127,8 @@ class WinCallerLine : public CallerLine {
     }
     open_ = true;
     if (kind_ == Kind::kSocket) {
-      telnet_ = TelnetState{};
-      WriteAll(TelnetOpening(telnet_));
+      input_.telnet = TelnetState{};
+      WriteAll(TelnetOpening(input_.telnet));
     }
     return 0;
   }
@@ -147,15 +147,14 @@ class WinCallerLine : public CallerLine {
     socket_ = INVALID_SOCKET;
     open_ = false;
     kind_ = Kind::kNone;
-    buffered_.clear();
-    pos_ = 0;
+    ClearInput(input_);
   }
 
   bool IsOpen() const override { return open_; }
   bool IsNetwork() const override { return open_ && kind_ == Kind::kSocket; }
   int ScreenRows() const override {
     if (!open_) return 0;
-    if (kind_ == Kind::kSocket) return telnet_.window_rows;
+    if (kind_ == Kind::kSocket) return input_.telnet.window_rows;
     // A host that runs the door on a console of the caller's (FD mode) sizes it as the caller's
     // screen.
     CONSOLE_SCREEN_BUFFER_INFO info;
@@ -174,23 +173,17 @@ class WinCallerLine : public CallerLine {
 
   int ReadByte() override {
     if (!open_) return -1;
-    while (pos_ >= buffered_.size()) {
-      buffered_.clear();
-      pos_ = 0;
+    while (!InputWaiting(input_)) {
       if (hung_up_) return -1;
       char buf[4096];
       int n = ReadSome(buf, sizeof buf);
       if (n <= 0) return -1;
-      if (kind_ == Kind::kSocket) {
-        std::string reply;
-        TelnetFilter(telnet_, std::string_view(buf, static_cast<size_t>(n)), buffered_, reply);
-        if (!reply.empty()) WriteAll(reply);
-        if (buffered_.empty()) return -1;  // only commands arrived
-      } else {
-        buffered_.assign(buf, static_cast<size_t>(n));
-      }
+      const std::string reply = ReceiveInput(input_, std::string_view(buf, static_cast<size_t>(n)),
+                                             kind_ == Kind::kSocket);
+      if (!reply.empty()) WriteAll(reply);
+      if (!InputWaiting(input_)) return -1;  // only commands arrived
     }
-    return static_cast<unsigned char>(buffered_[pos_++]);
+    return TakeInputByte(input_);
   }
 
   bool CarrierPresent() override {
@@ -202,7 +195,7 @@ class WinCallerLine : public CallerLine {
       if (GetCommModemStatus(in_, &status) && !(status & MS_RLSD_ON)) return false;
       return true;
     }
-    if (kind_ == Kind::kSocket && pos_ >= buffered_.size()) {
+    if (kind_ == Kind::kSocket && !InputWaiting(input_)) {
       char c;
       int n = recv(socket_, &c, 1, MSG_PEEK);
       if (n == 0 || (n < 0 && WSAGetLastError() != WSAEWOULDBLOCK)) {
@@ -227,8 +220,7 @@ class WinCallerLine : public CallerLine {
   }
 
   void FlushInput() override {
-    buffered_.clear();
-    pos_ = 0;
+    ClearInput(input_);
     if (!open_) return;
     if (kind_ == Kind::kComm) {
       PurgeComm(in_, PURGE_RXCLEAR);
@@ -236,18 +228,16 @@ class WinCallerLine : public CallerLine {
     }
     char buf[512];
     for (int n; (n = ReadSome(buf, sizeof buf)) > 0;) {
-      if (kind_ == Kind::kSocket) {
-        std::string data, reply;
-        TelnetFilter(telnet_, std::string_view(buf, static_cast<size_t>(n)), data, reply);
-        if (!reply.empty()) WriteAll(reply);
-      }
+      const std::string reply = DiscardInput(input_, std::string_view(buf, static_cast<size_t>(n)),
+                                             kind_ == Kind::kSocket);
+      if (!reply.empty()) WriteAll(reply);
     }
   }
 
   WinWaitSource WaitSource() const {
     WinWaitSource source;
     if (!open_) return source;
-    source.ready = hung_up_ || pos_ < buffered_.size();
+    source.ready = hung_up_ || InputWaiting(input_);
     if (kind_ == Kind::kSocket) {
       // The event stays signalled once set: it is reset here, and what arrived before the reset
       // is seen by looking. A look that finds nothing re-arms the notification, so whatever
@@ -460,9 +450,7 @@ class WinCallerLine : public CallerLine {
   HANDLE out_ = nullptr;
   SOCKET socket_ = INVALID_SOCKET;
   WSAEVENT event_ = nullptr;
-  std::string buffered_;
-  size_t pos_ = 0;
-  TelnetState telnet_;
+  LineInput input_;
 };
 
 }  // namespace

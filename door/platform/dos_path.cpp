@@ -70,9 +70,66 @@ std::string SpellingIn(const std::string& dir, const std::string& part) {
   return "";
 }
 
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// On Windows a name means what it says: a drive letter is that drive (unless SPLBAY_DRIVE_<X>
+// names another folder for it), a leading backslash the current drive's root, two of them a
+// network share. The file system finds names in any letter case by itself. Only the separators
+// become backslashes and DOS's "no extension" dot goes (Windows drops it too, but the sysop's
+// messages should name the file as it is on disk).
+std::string WindowsPath(const std::string& dos_name) {
+  std::string name = dos_name;
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  std::string base;
+  if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
+    std::string letter(1, static_cast<char>(name[0] & ~0x20));
+    auto mapped = g_platform.processes->Getenv("SPLBAY_DRIVE_" + letter);
+    if (mapped && !mapped->empty()) {
+      base = *mapped;
+      for (char& c : base)
+        if (c == '/') c = '\\';
+      while (base.size() > 1 && base.back() == '\\' && base[base.size() - 2] != ':')
+        base.pop_back();
+      if (base.back() != '\\') base += '\\';
+      name = name.substr(2);
+      while (!name.empty() && name.front() == '\\') name.erase(0, 1);
+    } else {
+      // "C:FILE" is relative to drive C's current folder, "C:\FILE" to its root: both as written.
+      base = name.substr(0, 2);
+      name = name.substr(2);
+      if (!name.empty() && name.front() == '\\') {
+        base += '\\';
+        while (!name.empty() && name.front() == '\\') name.erase(0, 1);
+      }
+    }
+  } else if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') {
+    return name;  // \\server\share\...: the share's own names, untouched
+  } else if (!name.empty() && name.front() == '\\') {
+    base = "\\";
+    while (!name.empty() && name.front() == '\\') name.erase(0, 1);
+  }
+  std::string path = base;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t slash = name.find('\\', start);
+    if (slash == std::string::npos) slash = name.size();
+    std::string part = name.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
+    path += DropTrailingDot(part);
+  }
+  if (path.empty()) return ".";
+  return path;
+}
+
 }  // namespace
 
 std::string ResolveDosPath(const std::string& dos_name) {
+  if (g_platform.files->Style() == PathStyle::kWindows) return WindowsPath(dos_name);
   std::string name = dos_name;
   for (char& c : name)
     if (c == '\\') c = '/';

@@ -60,9 +60,14 @@ struct DirEntry {
   bool is_dir = false;
 };
 
+// How the host names files: one tree with '/' (POSIX), or drive letters and '\' (Windows, where
+// the file system ignores letter case itself and a batch file is a DOS one).
+enum class PathStyle { kPosix, kWindows };
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
+  virtual PathStyle Style() const = 0;
   virtual bool Exists(const std::string& path) = 0;  // files and directories
   virtual bool CanOpenForReading(const std::string& path) = 0;
   virtual int ReadAll(const std::string& path, std::string& bytes) = 0;

@@ -121,6 +121,7 @@ void SyncDir(const std::string& dir) {
 
 class PosixFileSystem : public FileSystem {
  public:
+  PathStyle Style() const override { return PathStyle::kPosix; }
   bool Exists(const std::string& path) override {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;

@@ -1,8 +1,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
+#include "door/platform/win_console_keys.h"
 #include "door/platform/win_platform.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -26,58 +30,47 @@ bool ConsoleSpeaksUtf8() {
   return upper == "UTF8";
 }
 
-// The sequence an xterm sends for a key the console reports by its virtual-key code, so that
-// the door's one key table decodes the sysop's keys on every system. Empty: not a special key.
-std::string_view SequenceForKey(WORD key) {
-  switch (key) {
-    case VK_UP:
-      return "\x1b[A";
-    case VK_DOWN:
-      return "\x1b[B";
-    case VK_RIGHT:
-      return "\x1b[C";
-    case VK_LEFT:
-      return "\x1b[D";
-    case VK_HOME:
-      return "\x1b[H";
-    case VK_END:
-      return "\x1b[F";
-    case VK_INSERT:
-      return "\x1b[2~";
-    case VK_DELETE:
-      return "\x1b[3~";
-    case VK_PRIOR:
-      return "\x1b[5~";
-    case VK_NEXT:
-      return "\x1b[6~";
-    case VK_F1:
-      return "\x1bOP";
-    case VK_F2:
-      return "\x1bOQ";
-    case VK_F3:
-      return "\x1bOR";
-    case VK_F4:
-      return "\x1bOS";
-    case VK_F5:
-      return "\x1b[15~";
-    case VK_F6:
-      return "\x1b[17~";
-    case VK_F7:
-      return "\x1b[18~";
-    case VK_F8:
-      return "\x1b[19~";
-    case VK_F9:
-      return "\x1b[20~";
-    case VK_F10:
-      return "\x1b[21~";
-    case VK_F11:
-      return "\x1b[23~";
-    case VK_F12:
-      return "\x1b[24~";
-    default:
-      return {};
+// Keys on a pipe that cannot be looked into (PeekNamedPipe refuses it: wine's Unix pipes) are
+// read by a thread of their own, so the door never blocks on them: what arrived waits here, and
+// `ready` is signalled while something (or the pipe's end) is there to take.
+class PipeReader {
+ public:
+  explicit PipeReader(HANDLE in) : ready_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+    // Detached: at the door's end it may still wait in ReadFile, and the process end stops it.
+    std::thread([this, in] { Run(in); }).detach();
   }
-}
+  HANDLE ready() const { return ready_; }
+  // Moves what arrived to `into`; true when the pipe has ended and nothing is left.
+  bool Take(std::deque<char>& into) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    into.insert(into.end(), arrived_.begin(), arrived_.end());
+    arrived_.clear();
+    if (!ended_) ResetEvent(ready_);
+    return ended_;
+  }
+
+ private:
+  void Run(HANDLE in) {
+    for (;;) {
+      char buf[256];
+      DWORD n = 0;
+      const bool ok = ReadFile(in, buf, sizeof buf, &n, nullptr) && n > 0;
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (ok) {
+        arrived_.append(buf, n);
+      } else {
+        ended_ = true;
+      }
+      SetEvent(ready_);
+      if (!ok) return;
+    }
+  }
+
+  HANDLE ready_;
+  std::mutex mutex_;
+  std::string arrived_;
+  bool ended_ = false;
+};
 
 class WinConsole : public Console {
  public:
@@ -102,6 +95,14 @@ class WinConsole : public Console {
     console_out_ = out_ != nullptr && GetConsoleMode(out_, &mode);
     terminal_ = console_in_ && console_out_;
     pipe_in_ = in_ != nullptr && !console_in_ && GetFileType(in_) == FILE_TYPE_PIPE;
+    if (pipe_in_) {
+      DWORD waiting = 0;
+      if (!PeekNamedPipe(in_, nullptr, 0, nullptr, &waiting, nullptr) &&
+          GetLastError() != ERROR_BROKEN_PIPE) {
+        // Leaked on purpose, like its thread: it must outlive the console.
+        pipe_reader_ = new PipeReader(in_);
+      }
+    }
     utf8_ = ConsoleSpeaksUtf8();
     if (console_in_) GetConsoleMode(in_, &saved_in_mode_);
     if (console_out_) GetConsoleMode(out_, &saved_out_mode_);
@@ -158,6 +159,8 @@ class WinConsole : public Console {
     source.ready = !pending_.empty();
     if (console_in_) {
       source.event = in_;  // signalled while console input records wait
+    } else if (pipe_reader_ != nullptr) {
+      source.event = pipe_reader_->ready();
     } else if (pipe_in_) {
       source.poll_only = true;
     } else {
@@ -209,6 +212,12 @@ class WinConsole : public Console {
       for (DWORD i = 0; i < n; ++i) Translate(records[i]);
       return;
     }
+    if (pipe_reader_ != nullptr) {
+      WaitForSingleObject(pipe_reader_->ready(),
+                          timeout_ms < 0 ? INFINITE : static_cast<DWORD>(timeout_ms));
+      if (pipe_reader_->Take(pending_) && pending_.empty()) at_end_ = true;
+      return;
+    }
     if (pipe_in_) {
       DWORD waiting = 0;
       DWORD waited = 0;
@@ -235,21 +244,8 @@ class WinConsole : public Console {
 
   void Translate(const INPUT_RECORD& record) {
     if (record.EventType != KEY_EVENT) return;
-    const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-    if (!key.bKeyDown) return;
-    std::string bytes;
-    std::string_view special = SequenceForKey(key.wVirtualKeyCode);
-    char c = key.uChar.AsciiChar;
-    if (!special.empty()) {
-      bytes = special;
-    } else if (c != 0) {
-      if (key.dwControlKeyState & (LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED)) bytes += '\x1b';
-      bytes += c;
-    } else {
-      return;  // Shift, Ctrl and the like on their own
-    }
-    for (WORD i = 0; i < (key.wRepeatCount ? key.wRepeatCount : 1); ++i)
-      pending_.insert(pending_.end(), bytes.begin(), bytes.end());
+    const std::string bytes = ConsoleKeyBytes(record.Event.KeyEvent);
+    pending_.insert(pending_.end(), bytes.begin(), bytes.end());
   }
 
   HANDLE in_ = nullptr;
@@ -267,6 +263,7 @@ class WinConsole : public Console {
   UINT saved_in_cp_ = 0;
   UINT saved_out_cp_ = 0;
   std::deque<char> pending_;
+  PipeReader* pipe_reader_ = nullptr;
 };
 
 }  // namespace

@@ -132,6 +132,7 @@ HANDLE CreateCopy(const std::string& target, std::string& tmp) {
 
 class WinFileSystem : public FileSystem {
  public:
+  PathStyle Style() const override { return PathStyle::kWindows; }
   bool Exists(const std::string& path) override {
     return Attributes(path) != INVALID_FILE_ATTRIBUTES;
   }

@@ -203,7 +203,8 @@ int FakeFileSystem::ListDir(const std::string& path, std::vector<DirEntry>& entr
   return 0;
 }
 
-int FakeFileSystem::FreeBytes(const std::string&, int64_t& bytes) {
+int FakeFileSystem::FreeBytes(const std::string& path, int64_t& bytes) {
+  free_bytes_asked.push_back(path);
   if (free_bytes_error) return free_bytes_error;
   bytes = free_bytes;
   return 0;

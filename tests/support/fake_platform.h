@@ -55,6 +55,7 @@ class FakeClock : public Clock {
 
 class FakeFileSystem : public FileSystem {
  public:
+  PathStyle Style() const override { return style; }
   bool Exists(const std::string& path) override;
   bool CanOpenForReading(const std::string& path) override;
   int ReadAll(const std::string& path, std::string& bytes) override;
@@ -76,10 +77,12 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> dirs;
   int64_t free_bytes = 1'000'000'000;
   int free_bytes_error = 0;
+  std::vector<std::string> free_bytes_asked;      // the paths FreeBytes was asked about
   std::map<std::string, int> fail_writes;         // path -> errno for any write to it
   std::set<std::string> unreadable;               // exist, but cannot be opened for reading
   std::vector<std::string> stale_copies_removed;  // paths given to RemoveStaleCopies
   std::string current_folder = "/bbs/node";       // what relative paths are taken from
+  PathStyle style = PathStyle::kPosix;  // kWindows: the door takes drive letters as written
 };
 
 class FakeProcesses : public Processes {

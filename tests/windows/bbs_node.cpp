@@ -1,8 +1,11 @@
 // A one-caller BBS node for Windows, as the end-to-end run under wine uses it: it accepts one
 // TCP caller on 127.0.0.1:PORT, writes DOOR32.SYS (comm type 2) with the accepted socket's handle
 // on line 2 into the current folder, starts the door with handles inherited, and ends with the
-// door's exit code.
-//   bbs_node PORT DOOR CONFIG
+// door's exit code. With -H it writes no drop file and names the socket on the door's command
+// line instead (`DOOR CONFIG -H <handle>`), for a configuration whose line 1 names its own drop
+// file. It prints when the door's process ended, in seconds since 1970 (the caller's clock), so
+// that a test can tell how soon the door noticed a hang-up.
+//   bbs_node PORT DOOR CONFIG [-H]
 #include <windows.h>
 #include <winsock2.h>
 
@@ -21,8 +24,9 @@ int Fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: bbs_node PORT DOOR CONFIG\n");
+  const bool by_switch = argc == 5 && std::string(argv[4]) == "-H";
+  if (argc != 4 && !by_switch) {
+    std::fprintf(stderr, "usage: bbs_node PORT DOOR CONFIG [-H]\n");
     return 2;
   }
   WSADATA data;
@@ -44,15 +48,21 @@ int main(int argc, char** argv) {
   // The door must get the socket; accept() gives an inheritable one, and this makes sure of it.
   SetHandleInformation(reinterpret_cast<HANDLE>(caller), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
 
-  const std::string door32 =
-      "2\r\n" + std::to_string(static_cast<unsigned long long>(caller)) +
-      "\r\n38400\r\nWine Test BBS\r\n1\r\nAl Bo\r\nAlbo\r\n100\r\n60\r\n1\r\n3\r\n";
-  FILE* drop = std::fopen("DOOR32.SYS", "wb");
-  if (drop == nullptr || std::fwrite(door32.data(), 1, door32.size(), drop) != door32.size() ||
-      std::fclose(drop) != 0)
-    return Fail("writing DOOR32.SYS");
+  const std::string handle = std::to_string(static_cast<unsigned long long>(caller));
+  std::string command = std::string("\"") + argv[2] + "\" " + argv[3];
+  if (by_switch) {
+    command += " -H " + handle;
+  } else {
+    const std::string door32 =
+        "2\r\n" + handle +
+        "\r\n38400\r\nWine Test BBS\r\n1\r\nAl Bo\r\nAlbo\r\n100\r\n60\r\n1\r\n3\r\n";
+    FILE* drop = std::fopen("DOOR32.SYS", "wb");
+    if (drop == nullptr || std::fwrite(door32.data(), 1, door32.size(), drop) != door32.size() ||
+        std::fclose(drop) != 0)
+      return Fail("writing DOOR32.SYS");
+    command += " -D DOOR32.SYS";
+  }
 
-  std::string command = std::string("\"") + argv[2] + "\" " + argv[3] + " -D DOOR32.SYS";
   std::vector<char> line(command.begin(), command.end());
   line.push_back('\0');
   STARTUPINFOA startup{};
@@ -65,6 +75,13 @@ int main(int argc, char** argv) {
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 0;
   GetExitCodeProcess(process.hProcess, &code);
+  FILETIME created, ended, kernel, user;
+  if (GetProcessTimes(process.hProcess, &created, &ended, &kernel, &user)) {
+    // FILETIME counts 100 ns from 1601; the Unix epoch is 11644473600 s later.
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(ended.dwHighDateTime) << 32) | ended.dwLowDateTime;
+    std::printf("door ended at %.4f\n", static_cast<double>(ticks) / 1e7 - 11644473600.0);
+  }
   std::printf("door exit %lu\n", code);
   return static_cast<int>(code);
 }

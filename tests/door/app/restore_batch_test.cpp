@@ -165,6 +165,38 @@ TEST_F(RestoreBatchFromState, EveryChannelSendsTheTapeOutputToTheBatchsOutput) {
   }
 }
 
+// On Windows a line the BBS handed over has no COM name the batch could write to: only a port
+// the door opened by number gets the tape's output. Linux keeps "> COMn" in the DOS form.
+TEST_F(RestoreBatchFromState, WindowsSendsTheTapeOutputOnlyToAPortTheDoorOpened) {
+  struct Case {
+    const char* name;
+    PathStyle style;
+    int16_t fossil_mode;
+    int handle;
+    bool redirected;
+  };
+  const Case cases[] = {{"Windows, COM1 opened by the door", PathStyle::kWindows, 0, -1, true},
+                        {"Windows, DOOR32.SYS socket", PathStyle::kWindows, 0, 7, false},
+                        {"Windows, FD mode", PathStyle::kWindows, 1, -1, false},
+                        {"Linux, DOOR32.SYS socket", PathStyle::kPosix, 0, 7, true}};
+  for (const Case& c : cases) {
+    files.style = c.style;
+    g_app.settings.shell_batch = false;
+    g_app.settings.redirect_to_port = "Y";
+    g_app.port_digit = "1";
+    g_app.tape_path = "\\A.TXT";
+    g_app.settings.restore_dir = "C:\\RESTORE\\";
+    g_app.volume_text = "3";
+    g_line.fossil_mode = c.fossil_mode;
+    g_line.handle = c.handle;
+    const std::string text = RestoreBatchText(CurrentRestoreBatch());
+    const std::string command = "TAPE RESTORE \\A.TXT C:\\RESTORE\\ /V=3";
+    EXPECT_NE(text.find(command + (c.redirected ? " > COM1 \r\n" : "\r\n")), std::string::npos)
+        << c.name << "\n"
+        << text;
+  }
+}
+
 TEST_F(RestoreBatchFromState, LocalConfigLineEndsChooseTheForm) {
   for (const char* end : {"\n", "\r\n"}) {
     std::string cfg;

@@ -126,5 +126,40 @@ TEST(TelnetFilter, EveryFfGoesOutDoubled) {
   EXPECT_EQ(TelnetEscape("plain\r\n"), "plain\r\n");
 }
 
+// What both systems' lines keep of their input: bytes handed out one at a time, new reads added
+// only once the last ones are taken, commands out and answered on a network line alone, and a
+// flush that still answers the negotiation it throws away.
+TEST(LineInput, KeepsWhatTheDoorHasNotTakenAndAnswersNegotiation) {
+  LineInput input;
+  EXPECT_FALSE(InputWaiting(input));
+  EXPECT_EQ(TakeInputByte(input), -1);
+  // A network line: IAC DO ECHO is answered, "ab" is kept, IAC IAC is one 0xFF.
+  EXPECT_EQ(ReceiveInput(input, B({'a', kTelnetIac, kTelnetDo, kOptionEcho, 'b', 255, 255}), true),
+            B({kTelnetIac, kTelnetWill, kOptionEcho}));
+  EXPECT_EQ(TakeInputByte(input), 'a');
+  EXPECT_EQ(TakeInputByte(input), 'b');
+  EXPECT_TRUE(InputWaiting(input));
+  EXPECT_EQ(TakeInputByte(input), 255);
+  EXPECT_FALSE(InputWaiting(input));
+  // Only commands: nothing to take, and the answer once (the option is on already).
+  EXPECT_EQ(ReceiveInput(input, B({kTelnetIac, kTelnetDo, kOptionEcho}), true), "");
+  EXPECT_FALSE(InputWaiting(input));
+  // A serial line passes every byte, IAC included.
+  EXPECT_EQ(ReceiveInput(input, B({'x', 255, 'y'}), false), "");
+  EXPECT_EQ(TakeInputByte(input), 'x');
+  // What was not taken stays ahead of what comes next.
+  EXPECT_EQ(ReceiveInput(input, "z", false), "");
+  EXPECT_EQ(TakeInputByte(input), 255);
+  EXPECT_EQ(TakeInputByte(input), 'y');
+  EXPECT_EQ(TakeInputByte(input), 'z');
+  // A flush forgets the bytes but answers what the caller asked in them.
+  ReceiveInput(input, "q", true);
+  ClearInput(input);
+  EXPECT_EQ(DiscardInput(input, B({'w', kTelnetIac, kTelnetDo, kOptionSuppressGoAhead}), true),
+            B({kTelnetIac, kTelnetWill, kOptionSuppressGoAhead}));
+  EXPECT_EQ(DiscardInput(input, B({kTelnetIac, kTelnetDo, 99}), false), "");
+  EXPECT_FALSE(InputWaiting(input));
+}
+
 }  // namespace
 }  // namespace splbay

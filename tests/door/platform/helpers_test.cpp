@@ -178,6 +178,53 @@ TEST_F(HelpersTest, DosPaths) {
   for (const auto& c : cases) EXPECT_EQ(ResolveDosPath(c.dos), c.host) << c.dos;
 }
 
+// On Windows a name is taken as written: its drive letter is the drive, unless the sysop maps
+// that letter to a folder; no lookup in any letter case (the file system does that itself).
+TEST_F(HelpersTest, WindowsPathsAsWritten) {
+  files.style = PathStyle::kWindows;
+  processes.env["SPLBAY_DRIVE_R"] = "D:\\Restores\\";
+  processes.env["SPLBAY_DRIVE_S"] = "E:/share";
+  processes.env["SPLBAY_DRIVE_T"] = "F:\\";
+  files.files["pcb/Door.Sys"] = "";
+  struct {
+    std::string dos;
+    std::string host;
+  } cases[] = {
+      {"C:\\PCB\\DOOR.SYS", "C:\\PCB\\DOOR.SYS"},  // no mapping: the drive itself
+      {"c:/pcb/door.sys", "c:\\pcb\\door.sys"},
+      {"pcb\\DOOR.SYS", "pcb\\DOOR.SYS"},  // not looked up: Windows finds any case itself
+      {"C:\\", "C:\\"},
+      {"C:DOOR.SYS", "C:DOOR.SYS"},  // relative to drive C's current folder
+      {"\\BBS\\NODE1\\", "\\BBS\\NODE1"},
+      {"\\\\server\\bbs\\DOOR.SYS", "\\\\server\\bbs\\DOOR.SYS"},
+      {"LOCKED.", "LOCKED"},
+      {"C:\\NODE\\.\\LOCKED.", "C:\\NODE\\LOCKED"},
+      {"..\\TAPES\\TAPELIST.LST", "..\\TAPES\\TAPELIST.LST"},
+      {"R:\\FILE.ZIP", "D:\\Restores\\FILE.ZIP"},  // SPLBAY_DRIVE_R overrides the drive
+      {"r:", "D:\\Restores\\"},
+      {"S:\\X\\Y", "E:\\share\\X\\Y"},
+      {"T:\\X", "F:\\X"},
+      {"", "."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveDosPath(c.dos), c.host) << c.dos;
+}
+
+// The restore folder's drive is read for free space on Windows, whether or not a mapping names
+// it; a folder without a drive letter is read itself.
+TEST_F(HelpersTest, WindowsFreeSpaceOfTheDrive) {
+  files.style = PathStyle::kWindows;
+  processes.env["SPLBAY_DRIVE_R"] = "D:\\Restores";
+  files.free_bytes = int64_t{5} << 40;
+  EXPECT_EQ(DiskFreeBytes("Q"), int64_t{5} << 40);  // unmapped: the real drive Q:
+  EXPECT_EQ(DiskFreeBytes("c:"), int64_t{5} << 40);
+  EXPECT_EQ(DiskFreeBytes("R"), int64_t{5} << 40);
+  EXPECT_EQ(DiskFreeBytes("restore\\"), int64_t{5} << 40);
+  EXPECT_EQ(files.free_bytes_asked,
+            (std::vector<std::string>{"Q:\\", "c:\\", "D:\\Restores\\", "restore"}));
+  files.free_bytes_error = 13;
+  EXPECT_EQ(DiskFreeBytes("C"), -1);
+}
+
 TEST(TextLines, LineEndsAndEndOfFileMark) {
   struct {
     std::string text;

@@ -30,18 +30,21 @@ TEST_F(ConfigLineEnds, RemoteSessionConfigurationChoosesTheBatchForm) {
       "DOOR.SYS", "BBS",           "Jane", "Sysop", "",  "F",      "N",
       "N",        "/srv/restore/", "",     "10",    "9", "set -e", ": 14",
       ": 15",     "rm -f LOCKED",  ": 17", ": 18"};
-  for (const std::string end : {"\n", "\r\n"}) {
-    ResetState();
-    files.files["DOOR.SYS"] = JoinLines(door_sys, "\r\n");
-    files.files["door.cfg"] = JoinLines(cfg, end);
-    g_start.command_line = "door.cfg";
-    g_input.idle_limit = 240;
-    clock.Set(12, 30, 0);
-    g_app.settings = ReadDoorSettings(StartDoor());
-    EXPECT_EQ(g_app.settings.shell_batch, end == "\n");
-    EXPECT_EQ(g_app.settings.restore_dir, "/srv/restore/");
-    EXPECT_EQ(g_app.settings.batch_lines[3], "rm -f LOCKED");
-  }
+  for (const std::string end : {"\n", "\r\n"})
+    for (PathStyle style : {PathStyle::kPosix, PathStyle::kWindows}) {
+      ResetState();
+      // Windows runs RESTORE.BAT with its own command interpreter: the DOS form whatever the ends.
+      files.style = style;
+      files.files["DOOR.SYS"] = JoinLines(door_sys, "\r\n");
+      files.files["door.cfg"] = JoinLines(cfg, end);
+      g_start.command_line = "door.cfg";
+      g_input.idle_limit = 240;
+      clock.Set(12, 30, 0);
+      g_app.settings = ReadDoorSettings(StartDoor());
+      EXPECT_EQ(g_app.settings.shell_batch, end == "\n" && style == PathStyle::kPosix);
+      EXPECT_EQ(g_app.settings.restore_dir, "/srv/restore/");
+      EXPECT_EQ(g_app.settings.batch_lines[3], "rm -f LOCKED");
+    }
 }
 
 }  // namespace
