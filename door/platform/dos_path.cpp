@@ -26,17 +26,24 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+bool IsDriveLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The folder the sysop maps drive `letter` to (SPLBAY_DRIVE_<X>); empty when it has none.
+std::string DriveMapping(char letter) {
+  const std::string upper(1, static_cast<char>(letter & ~0x20));
+  return g_platform.processes->Getenv("SPLBAY_DRIVE_" + upper).value_or("");
+}
+
 // Where a DOS name starts: its drive's mapped directory ("C:" through SPLBAY_DRIVE_C), the root
 // for "\", or nothing for a relative name. `name` loses the drive and leading slashes; false when
 // the drive has no mapping.
 bool TakeBase(std::string& name, std::string& base) {
   base.clear();
-  if (name.size() >= 2 && name[1] == ':' &&
-      ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))) {
-    std::string letter(1, static_cast<char>(name[0] & ~0x20));
-    auto mapped = g_platform.processes->Getenv("SPLBAY_DRIVE_" + letter);
-    if (!mapped || mapped->empty()) return false;
-    base = *mapped;
+  if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
+    base = DriveMapping(name[0]);
+    if (base.empty()) return false;
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     name = name.substr(2);
     while (!name.empty() && name.front() == '/') name.erase(0, 1);
@@ -47,12 +54,12 @@ bool TakeBase(std::string& name, std::string& base) {
   return true;
 }
 
-// The names between the slashes, without empty ones and ".", each without a DOS trailing dot.
-std::vector<std::string> Components(const std::string& name) {
+// The names between the separators, without empty ones and ".", each without a DOS trailing dot.
+std::vector<std::string> Components(const std::string& name, char separator) {
   std::vector<std::string> parts;
   size_t start = 0;
   while (start <= name.size()) {
-    size_t slash = name.find('/', start);
+    size_t slash = name.find(separator, start);
     if (slash == std::string::npos) slash = name.size();
     std::string part = name.substr(start, slash - start);
     if (!part.empty() && part != ".") parts.push_back(DropTrailingDot(part));
@@ -70,10 +77,6 @@ std::string SpellingIn(const std::string& dir, const std::string& part) {
   return "";
 }
 
-bool IsDriveLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 // On Windows a name means what it says: a drive letter is that drive (unless SPLBAY_DRIVE_<X>
 // names another folder for it), a leading backslash the current drive's root, two of them a
 // network share. The file system finds names in any letter case by itself. Only the separators
@@ -85,10 +88,8 @@ std::string WindowsPath(const std::string& dos_name) {
     if (c == '/') c = '\\';
   std::string base;
   if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
-    std::string letter(1, static_cast<char>(name[0] & ~0x20));
-    auto mapped = g_platform.processes->Getenv("SPLBAY_DRIVE_" + letter);
-    if (mapped && !mapped->empty()) {
-      base = *mapped;
+    base = DriveMapping(name[0]);
+    if (!base.empty()) {
       for (char& c : base)
         if (c == '/') c = '\\';
       while (base.size() > 1 && base.back() == '\\' && base[base.size() - 2] != ':')
@@ -112,15 +113,9 @@ std::string WindowsPath(const std::string& dos_name) {
     while (!name.empty() && name.front() == '\\') name.erase(0, 1);
   }
   std::string path = base;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t slash = name.find('\\', start);
-    if (slash == std::string::npos) slash = name.size();
-    std::string part = name.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty() || part == ".") continue;
+  for (const std::string& part : Components(name, '\\')) {
     if (!path.empty() && path.back() != '\\' && path.back() != ':') path += '\\';
-    path += DropTrailingDot(part);
+    path += part;
   }
   if (path.empty()) return ".";
   return path;
@@ -136,7 +131,7 @@ std::string ResolveDosPath(const std::string& dos_name) {
 
   std::string base;  // the directory the components hang off
   if (!TakeBase(name, base)) return "";
-  std::vector<std::string> parts = Components(name);
+  std::vector<std::string> parts = Components(name, '/');
   if (parts.empty()) return base.empty() ? "." : base;
 
   // Each component as it is spelled on disk; once one is missing, the rest are taken as written.
