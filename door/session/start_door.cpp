@@ -146,7 +146,9 @@ void SetUpLocalSession() {
 // The configuration's line `n` (from 1), which must be there.
 const std::string& KitLine(const Configuration& config, int n) {
   if (static_cast<int>(config.lines.size()) < n)
-    throw DoorError{kErrInputPastEnd, kLocStartDoor, "configuration file too short"};
+    throw DoorError{
+        kErrInputPastEnd, kLocStartDoor,
+        config.name + ": line " + std::to_string(n) + " missing (the file is too short)"};
   return config.lines[n - 1];
 }
 
