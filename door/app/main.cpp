@@ -20,8 +20,8 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: splbay CONFIG [FD] [-H n] [-D path] [-C charset] [/n | *n | %IRQ%]\n"
-    "       splbay CONFIG LOCAL\n"
+    "Usage: splbay CONFIG [FD] [-H n] [-D path] [-C charset] [--sysop-shell] [/n | *n | %IRQ%]\n"
+    "       splbay CONFIG LOCAL [--sysop-shell]\n"
     "       splbay /LOCAL\n"
     "       splbay --help | --version | --keys\n"
     "\n"
@@ -38,11 +38,14 @@ constexpr const char kUsage[] =
     "  -H n        the caller is on inherited descriptor n (a socket speaks Telnet)\n"
     "  -D path     the drop file, instead of line 1 of CONFIG\n"
     "  -C charset  the caller's terminal: cp437, utf-8 or auto (found out; the default)\n"
+    "  --sysop-shell  the sysop's shell key (F5) works; off by default, so that a door started\n"
+    "              on the BBS's own terminal never gives the caller a shell\n"
     "  --help      this text\n"
     "  --version   the door's version\n"
     "  --keys      the sysop's keys and the terminal sequences the door takes for each\n"
     "\n"
-    "DOOR32.SYS comm type 2 puts the caller on the socket its line 2 names. The serial port COM n\n"
+    "DOOR32.SYS comm type 2 puts the caller on the socket its line 2 names (FD when the BBS runs\n"
+    "the door on a pseudo-terminal and writes -1 there). The serial port COM n\n"
     "is the device in SPLBAY_COM<n>, else /dev/ttyS<n-1>. SPLBAY_CALLER_CHARSET is -C's value\n"
     "when the switch is not given. Exit codes: 254 the caller left the door, 255 a restore was\n"
     "requested, 62 or 1 the caller logged off, 2 a fatal error (SPLBAY.ERR says which), 0\n"

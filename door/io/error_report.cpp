@@ -36,7 +36,9 @@ std::string ErrorStderrLine(int number, int location, const std::string& detail,
 
 namespace {
 
-void WriteErrorRecord(int number, int location, const std::string& detail, bool detail_in_log) {
+void WriteErrorRecord(int number, int location, const std::string& raw_detail, bool detail_in_log) {
+  // The detail quotes drop files, paths and answers: a sysop reads it on a terminal.
+  const std::string detail = PrintableText(raw_detail);
   // The log goes to the door's current directory. When it cannot be written (a full disk) the
   // line on standard error is the only record left, so it says so.
   std::string log_line = ErrorLogLine(number, location, g_platform.clock->Now());

@@ -56,10 +56,12 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
   settings.flow_control = flow_control;
   settings.handle = g_line.handle;
   settings.must_be_socket = g_line.comm_type == kCommTypeTelnet;
+  settings.stall_limit_seconds = g_line.send_stall_seconds;
   int err = g_platform.line->Open(settings);
   if (g_line.handle >= 0 && err != 0) {
+    const std::string origin = g_line.handle_origin.empty() ? "" : g_line.handle_origin + ": ";
     throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,
-                    "handle " + std::to_string(g_line.handle) +
+                    origin + "handle " + std::to_string(g_line.handle) +
                         (err == ENOTSOCK ? " is not a socket" : " is not open") + ": errno " +
                         std::to_string(err)};
   }

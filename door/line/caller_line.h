@@ -43,9 +43,14 @@ struct LineState {
   int16_t fossil_status = 0;
   // An inherited descriptor that is the caller's line (-H, or the DOOR32.SYS handle); -1: none.
   LineHandle handle = -1;
+  // What named the handle ("-H 5", "C:\\NODE1\\DOOR32.SYS line 2: \"5\""), for the messages.
+  std::string handle_origin;
   // DOOR32.SYS line 1: 0 local, 1 serial, 2 Telnet socket; -1 when no DOOR32.SYS was read.
   int16_t comm_type = -1;
   bool port_opened = false;
+  // A caller who reads nothing this long while the door sends is gone (the session sets it from
+  // its inactivity limit).
+  double send_stall_seconds = 240;
   // What the session does when the line is lost (CarrierLost), installed by the session; it runs
   // only while armed, and is disarmed before it runs, since it still talks to the line.
   void (*carrier_handler)() = nullptr;

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -37,6 +39,7 @@ class PosixCallerLine : public CallerLine {
     Close();
     hung_up_ = false;
     owns_fd_ = false;
+    stall_limit_seconds_ = settings.stall_limit_seconds;
     terminal_channel_ = false;
     if (settings.handle >= 0) {
       if (settings.handle > INT_MAX) return EBADF;  // no descriptor is that high
@@ -218,29 +221,53 @@ class PosixCallerLine : public CallerLine {
     }
   }
 
+  // Every byte, or false when the caller is gone. The wait is bounded: a caller who reads
+  // nothing for the stall limit (the session's inactivity limit) is as gone as one who hung up,
+  // and a stop asked for by the BBS ends the wait at once. A blocking descriptor the BBS lent
+  // keeps its mode (the BBS shares it): a socket is written without waiting, anything else in
+  // pieces small enough never to block once poll has said it is writable.
   bool WriteAll(std::string_view bytes) {
+    constexpr size_t kPiece = 256;
+    constexpr int kPollMs = 100;
     size_t done = 0;
+    double stalled_since = -1;
     while (done < bytes.size()) {
-      ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
-      if (n >= 0) {
+      if (processes_->TerminationRequested()) return LostLine();
+      const size_t left = bytes.size() - done;
+      pollfd p{out_, POLLOUT, 0};
+      const int ready = poll(&p, 1, kPollMs);
+      if (ready < 0 && errno != EINTR) return LostLine();
+      if (ready > 0 && (p.revents & (POLLERR | POLLNVAL | POLLHUP)) && !(p.revents & POLLOUT))
+        return LostLine();
+      ssize_t n = -1;
+      errno = EAGAIN;
+      if (ready > 0 && (p.revents & POLLOUT)) {
+        n = network_ ? send(out_, bytes.data() + done, left, MSG_DONTWAIT | MSG_NOSIGNAL)
+                     : write(out_, bytes.data() + done, std::min(left, kPiece));
+      }
+      if (n > 0) {
         done += static_cast<size_t>(n);
+        stalled_since = -1;
         continue;
       }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // Wait for the line (flow control may hold it), but never past a hang-up or a stop.
-        pollfd p{out_, POLLOUT, 0};
-        poll(&p, 1, 100);
-        if ((p.revents & (POLLHUP | POLLERR)) || processes_->TerminationRequested()) {
-          hung_up_ = true;
-          return false;
-        }
-        continue;
-      }
-      hung_up_ = true;  // EPIPE, ECONNRESET, EIO: the caller is gone
-      return false;
+      if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        return LostLine();  // EPIPE, ECONNRESET, EIO, EBADF, ENXIO: the caller is gone
+      const double now = MonotonicSeconds();
+      if (stalled_since < 0) stalled_since = now;
+      if (now - stalled_since >= stall_limit_seconds_) return LostLine();
     }
     return true;
+  }
+
+  bool LostLine() {
+    hung_up_ = true;
+    return false;
+  }
+
+  static double MonotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
   }
 
   Processes* processes_;
@@ -251,6 +278,7 @@ class PosixCallerLine : public CallerLine {
   bool hung_up_ = false;
   bool modem_lines_ = false;
   bool have_saved_ = false;
+  double stall_limit_seconds_ = 240;
   int in_ = -1;
   int out_ = -1;
   termios saved_{};

@@ -149,6 +149,8 @@ struct LineSettings {
   int flow_control = 3;         // 1 XON/XOFF, 2 RTS/CTS, 3 both, other none
   LineHandle handle = -1;       // an inherited line (-1: open by port or FD mode)
   bool must_be_socket = false;  // the handle was named as a network connection
+  // How long a send may wait for a caller who reads nothing before the line counts as lost.
+  double stall_limit_seconds = 240;
 };
 
 // The device of serial port COM n: the one the sysop names in SPLBAY_COM<n> (`named`), else

@@ -47,9 +47,11 @@ bool IsIrqWord(const std::string& upper_word) {
   return rest == "%IRQ%" || IsDigits(rest.substr(0, 1));
 }
 
+constexpr char kSysopShellSwitch[] = "--SYSOP-SHELL";
+
 bool IsSwitchWord(const std::string& upper_word) {
   return upper_word == "LOCAL" || upper_word == "/LOCAL" || upper_word == "FD" ||
-         IsIrqWord(upper_word);
+         upper_word == kSysopShellSwitch || IsIrqWord(upper_word);
 }
 
 // Switches that take the next word as their value.
@@ -91,11 +93,13 @@ void ParseCommandLine() {
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
                           "-H needs a descriptor number: " + value};
         g_start.handle = static_cast<LineHandle>(ReadDecimalNumber(value));
+        g_start.handle_origin = "-H " + value;
       }
       continue;
     }
     if (w == "LOCAL" || w == "/LOCAL") g_start.local_start = true;
     if (w == "FD") g_line.fossil_mode = 1;
+    if (w == kSysopShellSwitch) g_start.sysop_shell = true;
     // The interrupt-line switches ("/5", "*%IRQ%") name a UART's interrupt, which a serial
     // device here does not have: they are taken as switches and their value left alone.
   }
@@ -234,13 +238,40 @@ std::string DropFilePath(const std::string& line1) {
   return path;
 }
 
+// A DOOR32.SYS that hands the caller over names the line itself: comm type 2 a socket's
+// descriptor, comm type 1 a serial line's. Without one (a BBS that runs its doors on a
+// pseudo-terminal writes -1 and means standard input and output) there is no line the door may
+// guess: COM1 would be some other device, and the BBS's terminal, the caller, would become the
+// sysop's console. FD or -H say where the caller is.
+void RefuseDoor32WithoutLine() {
+  if (g_session.drop_kind != kDropDoor32Sys || g_line.comm_type == kCommTypeLocal) return;
+  if (g_line.fossil_mode == 1 || g_start.handle >= 0) return;
+  if (g_line.comm_type != kCommTypeTelnet && g_line.comm_type != kCommTypeSerial) {
+    throw DoorError{kErrDeviceUnavailable, kLocDoor32,
+                    g_session.drop_file_path + " line 1: comm type " +
+                        std::to_string(g_line.comm_type) +
+                        " is none the door knows (0 local, 1 serial, 2 Telnet)"};
+  }
+  if (g_line.handle >= 0) return;
+  throw DoorError{kErrDeviceUnavailable, kLocDoor32,
+                  g_line.handle_origin + " names no " +
+                      (g_line.comm_type == kCommTypeTelnet ? "socket" : "serial line") +
+                      " for comm type " + std::to_string(g_line.comm_type) +
+                      "; a BBS that runs the door on its own terminal needs FD on the command "
+                      "line, one that hands over a descriptor -H n"};
+}
+
 Configuration SetUpRemoteSession() {
   std::string config_path = Trim(ConfigPath());
   if (config_path.empty()) RefuseMissingConfigPath();
   Configuration config = ReadKitConfigLines(config_path);
   g_session.drop_file_path = DropFilePath(config.lines[0]);
   ChooseReader(config);
-  if (g_start.handle >= 0) g_line.handle = g_start.handle;
+  RefuseDoor32WithoutLine();
+  if (g_start.handle >= 0) {
+    g_line.handle = g_start.handle;
+    g_line.handle_origin = g_start.handle_origin;
+  }
   RemoveStaleDropCopies();
   return config;
 }
@@ -282,6 +313,8 @@ Configuration StartDoor() {
   ClearScreen(0);
   UpdateTimeAccounting();
   if (g_session.local_mode == 1) return config;
+  // A caller who stops reading holds a send no longer than one who stops typing holds a prompt.
+  g_line.send_stall_seconds = g_input.idle_limit < 60 ? 300 : g_input.idle_limit;
   OpenCallerPort();
   g_line.carrier_armed = true;
   return config;

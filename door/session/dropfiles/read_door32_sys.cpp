@@ -33,6 +33,7 @@ void ReadDoor32Sys() {
   g_line.handle = -1;
   if (g_line.comm_type == kCommTypeTelnet || (g_line.comm_type == kCommTypeSerial && handle > 0))
     g_line.handle = handle;
+  g_line.handle_origin = g_session.drop_file_path + " line 2: \"" + line(2) + "\"";
   g_session.baud_text = line(3);
   if (g_line.comm_type == kCommTypeLocal) g_session.baud_text = "LOCAL";
   g_session.dte_rate = g_session.baud_text;
