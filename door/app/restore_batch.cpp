@@ -88,6 +88,9 @@ RestoreBatchRequest CurrentRestoreBatch() {
   // that port. The output then stays with the batch.
   if (!r.shell_form && r.caller_on_fd && g_platform.files->Style() == PathStyle::kWindows)
     r.redirect_to_port = false;
+  // The connection to the BBS's socket server is the door's own and ends with it: nothing of the
+  // batch can reach the caller there, and no serial port stands in for it.
+  if (!g_line.connect_host.empty()) r.redirect_to_port = false;
   if (r.shell_form && r.redirect_to_port && !r.caller_on_fd) {
     r.serial_device = SerialDeviceFor(g_app.port_digit);
   }

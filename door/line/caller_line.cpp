@@ -36,7 +36,9 @@ int ReadKey() {
 }  // namespace
 
 bool LineIsChannel() {
-  if (g_line.fossil_mode == 1 || g_line.comm_type == kCommTypeTelnet) return true;
+  if (g_line.fossil_mode == 1 || g_line.comm_type == kCommTypeTelnet || g_line.handle >= 0 ||
+      !g_line.connect_host.empty())
+    return true;
   return g_platform.line != nullptr && g_platform.line->IsNetwork();
 }
 
@@ -48,7 +50,7 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
   g_line.serial_lookahead = -1;
   // A channel the BBS hands over (its standard input/output, an inherited descriptor) is the
   // caller's line whatever port the drop file names, port 0 included.
-  const bool channel = fossil == 1 || g_line.handle >= 0;
+  const bool channel = LineIsChannel();
   if (port == 0 && !channel) return;
   LineSettings settings;
   settings.port = port;
@@ -57,7 +59,15 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
   settings.handle = g_line.handle;
   settings.must_be_socket = g_line.comm_type == kCommTypeTelnet;
   settings.stall_limit_seconds = g_line.send_stall_seconds;
+  settings.connect_host = g_line.connect_host;
+  settings.connect_port = g_line.connect_port;
+  settings.screen_rows = g_line.screen_rows;
   int err = g_platform.line->Open(settings);
+  if (!g_line.connect_host.empty() && err != 0) {
+    throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,
+                    "-S " + g_line.connect_host + ":" + std::to_string(g_line.connect_port) +
+                        ": cannot connect: errno " + std::to_string(err)};
+  }
   if (g_line.handle >= 0 && err != 0) {
     const std::string origin = g_line.handle_origin.empty() ? "" : g_line.handle_origin + ": ";
     throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,

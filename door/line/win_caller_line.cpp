@@ -82,6 +82,8 @@ class WinCallerLine : public CallerLine {
     owns_ = false;
     inherited_ = nullptr;
     stall_limit_seconds_ = settings.stall_limit_seconds;
+    // A BBS's socket server (-S) is served on Linux only: the Windows BBSes hand the socket over.
+    if (!settings.connect_host.empty()) return ENOSYS;
     if (settings.handle >= 0) {
       const auto value = static_cast<uintptr_t>(settings.handle);
       inherited_ = reinterpret_cast<HANDLE>(value);

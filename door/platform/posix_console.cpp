@@ -81,6 +81,15 @@ class PosixConsole : public Console {
     if (owns_fd_) close(in_);
   }
 
+  void Release() override {
+    Suspend();
+    if (owns_fd_) close(in_);
+    owns_fd_ = false;
+    have_saved_ = false;
+    terminal_ = false;
+    in_ = out_ = -1;
+  }
+
   bool Present() const override { return in_ >= 0; }
   bool IsTerminal() const override { return terminal_; }
   bool Utf8() const override { return utf8_; }

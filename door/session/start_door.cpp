@@ -56,7 +56,33 @@ bool IsSwitchWord(const std::string& upper_word) {
 
 // Switches that take the next word as their value.
 bool IsValueSwitch(const std::string& upper_word) {
-  return upper_word == "-H" || upper_word == "-D" || upper_word == "-C";
+  return upper_word == "-H" || upper_word == "-D" || upper_word == "-C" || upper_word == "-S" ||
+         upper_word == "-W" || upper_word == "-R";
+}
+
+// -S PORT or -S HOST:PORT: a BBS's socket server that carries the caller. A port alone is on
+// this machine (127.0.0.1): the door reaches out to another host only when the sysop names it.
+void ParseSocketServer(const std::string& value) {
+  const size_t colon = value.rfind(':');
+  std::string host = colon == std::string::npos ? "127.0.0.1" : value.substr(0, colon);
+  const std::string port = colon == std::string::npos ? value : value.substr(colon + 1);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  const bool port_ok = IsDigits(port) && port.size() <= 5 && ReadDecimalNumber(port) >= 1 &&
+                       ReadDecimalNumber(port) <= 65535;
+  if (!port_ok || host.empty())
+    throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
+                    "-S needs PORT or HOST:PORT (a port 1-65535): " + value};
+  g_line.connect_host = host;
+  g_line.connect_port = static_cast<int>(ReadDecimalNumber(port));
+}
+
+// -W COLS, -R ROWS: the caller's screen as the BBS knows it.
+int ScreenSize(const std::string& name, const std::string& value) {
+  if (!IsDigits(value) || value.size() > 3 || ReadDecimalNumber(value) < 1)
+    throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
+                    name + " needs a number from 1 to 999: " + value};
+  return static_cast<int>(ReadDecimalNumber(value));
 }
 
 std::string Env(const std::string& name) {
@@ -81,6 +107,9 @@ void ParseCommandLine() {
     if (IsValueSwitch(w)) {
       std::string value = i + 1 < words.size() ? words[++i] : "";
       if (w == "-D") g_start.drop_file_path = value;
+      if (w == "-S") ParseSocketServer(value);
+      if (w == "-R") g_line.screen_rows = ScreenSize(w, value);
+      if (w == "-W") (void)ScreenSize(w, value);  // the door's screens are 80 columns wide
       if (w == "-C") {
         if (!ParseCallerCharset(value))
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
@@ -245,7 +274,7 @@ std::string DropFilePath(const std::string& line1) {
 // sysop's console. FD or -H say where the caller is.
 void RefuseDoor32WithoutLine() {
   if (g_session.drop_kind != kDropDoor32Sys || g_line.comm_type == kCommTypeLocal) return;
-  if (g_line.fossil_mode == 1 || g_start.handle >= 0) return;
+  if (g_line.fossil_mode == 1 || g_start.handle >= 0 || !g_line.connect_host.empty()) return;
   if (g_line.comm_type != kCommTypeTelnet && g_line.comm_type != kCommTypeSerial) {
     throw DoorError{kErrDeviceUnavailable, kLocDoor32,
                     g_session.drop_file_path + " line 1: comm type " +
@@ -308,8 +337,12 @@ Configuration StartDoor() {
 
   // The BBS's own channel and an inherited descriptor always carry a caller, whatever port the
   // drop file names ("COM0:", 0, blank); the drop file keeps its port for the write-back.
-  if (!g_start.local_start && (g_line.fossil_mode == 1 || g_line.handle >= 0))
-    g_session.local_mode = 0;
+  if (!g_start.local_start && LineIsChannel()) g_session.local_mode = 0;
+  // A caller's session shows the sysop's screen on a terminal only: standard output redirected to
+  // the BBS's log gets none of it.
+  if (g_session.local_mode == 0 && g_platform.console != nullptr &&
+      !g_platform.console->IsTerminal())
+    g_platform.console->Release();
   ClearScreen(0);
   UpdateTimeAccounting();
   if (g_session.local_mode == 1) return config;

@@ -1,7 +1,9 @@
 // Hosting mistakes and callers who misbehave, end to end: a DOOR32.SYS that names no line, the
 // BBS's own terminal taken as the sysop's console, a caller who stops reading, and escape
 // sequences in the caller's name on their way to the sysop's terminal.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -150,6 +152,30 @@ TEST(HostileText, CallerNameReachesTheSysopsTerminalAsTextOnly) {
     EXPECT_EQ(local.find(request), std::string::npos)
         << Escaped(request) << " reached the sysop's terminal: " << Escaped(local);
   EXPECT_NE(local.find("NAME"), std::string::npos) << "the name is not shown at all";
+}
+
+// A BBS that hands over the socket and sends the door's standard output to its log: the sysop's
+// screen is drawn on a terminal only, so the log gets none of it.
+TEST(HostingMistakes, StandardOutputToALogGetsNoSysopScreen) {
+  BbsNode node;
+  std::unique_ptr<Terminal> caller = ConnectRaw(node.port());
+  ASSERT_TRUE(caller);
+  const int fd = node.Accept();
+  for (const auto& [name, text] : NodeFiles("DOOR32.SYS")) node.dir().Write(name, text);
+  node.dir().Write("DOOR32.SYS", Door32Sys(2, fd, 1));
+  const std::string log = node.dir().Path("bbs.log");
+  node.stdout_fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(node.stdout_fd, 0);
+  node.StartDoor({"SPLBAY.DOR"}, fd);
+  ASSERT_TRUE(caller->ReadUntil(") to Continue "));
+  caller->Type("\r");
+  ASSERT_TRUE(caller->ReadUntil("> Menu Command? "));
+  caller->Type("Q");
+  ExitResult end = node.WaitExit(10);
+  close(node.stdout_fd);
+  EXPECT_TRUE(end.exited);
+  EXPECT_EQ(end.code, 254);
+  EXPECT_EQ(ReadFile(log), "") << "the sysop's screen went to the BBS's log";
 }
 
 }  // namespace
