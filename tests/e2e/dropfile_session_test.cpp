@@ -47,6 +47,7 @@ TEST(DropFileSession, DoorSysNumbersBeyondTheirFieldsAndAnEmptyLine33) {
     const char* value;  // beyond its field
     bool warned;        // the door works with it: a warning in SPLBAY.ERR
   } cases[] = {
+      {"line 33 empty, every number in range", 46, "99", false},
       {"maximum daily files (carried)", 46, "32768", false},
       {"uploads (carried)", 28, "99999999999", false},
       {"daily kilobyte limit (used)", 31, "3000000000", true},
