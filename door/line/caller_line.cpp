@@ -130,9 +130,11 @@ void SerialSend(std::string_view text) {
     return;
   }
   // Every byte to a UTF-8 caller passes here, so the translation is in one place.
-  const bool sent = g_line.caller_utf8
-                        ? g_platform.line->Send(CallerUtf8Bytes(g_line.utf8_output, text))
-                        : g_platform.line->Send(text);
+  // A serial caller's bytes go out exactly as the door made them.
+  const bool sent =
+      g_line.caller_utf8 ? g_platform.line->Send(CallerUtf8Bytes(g_line.utf8_output, text))
+      : LineIsChannel()  ? g_platform.line->Send(CallerCp437Bytes(g_line.utf8_output, text))
+                         : g_platform.line->Send(text);
   if (!sent) RaiseCarrierLoss();
 }
 
