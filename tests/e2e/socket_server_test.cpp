@@ -48,10 +48,12 @@ class SocketServer {
 };
 
 // A node whose door is started on the BBS's terminal with -S, a DOOR.SYS for the caller.
-std::unique_ptr<Terminal> StartOnServer(BbsNode& node, SocketServer& server) {
+std::unique_ptr<Terminal> StartOnServer(BbsNode& node, SocketServer& server, int rows = 24) {
   for (const auto& [name, text] : NodeFiles("DOOR.SYS")) node.dir().Write(name, text);
   node.dir().Write("DOOR.SYS", JoinLines(StandardDoorSys()));
-  node.StartDoor({"SPLBAY.DOR", "-S", std::to_string(server.port()), "-W", "80", "-R", "25"}, -1);
+  node.StartDoor(
+      {"SPLBAY.DOR", "-S", std::to_string(server.port()), "-W", "80", "-R", std::to_string(rows)},
+      -1);
   return server.AcceptDoor();
 }
 
@@ -85,6 +87,23 @@ TEST(SocketServerMode, TitleMenuSearchAndRestoreRequestOnRawBytes) {
   EXPECT_TRUE(node.dir().Exists("RESTORE.BAT"));
   EXPECT_TRUE(node.dir().Exists("LOCKED"));
   EXPECT_EQ(node.console().All(), "") << "a sysop's screen on the BBS's terminal";
+}
+
+// The height the BBS gives decides the scroll region as a Telnet client's report would.
+TEST(SocketServerMode, GivenHeightAbove24GetsThe24RowRegion) {
+  for (const int rows : {24, 40}) {
+    BbsNode node;
+    SocketServer server;
+    std::unique_ptr<Terminal> caller = StartOnServer(node, server, rows);
+    ASSERT_TRUE(caller) << "the door did not connect: " << node.Stderr();
+    ASSERT_TRUE(caller->ReadUntil(") to Continue "));
+    caller->Type("\r");
+    ASSERT_TRUE(caller->ReadUntil("> Menu Command? "));
+    EXPECT_EQ(caller->All().find("\x1b[1;24r") != std::string::npos, rows > 24)
+        << rows << " rows: " << Escaped(caller->All());
+    caller->HangUp();
+    node.door().WaitExit(5);
+  }
 }
 
 TEST(SocketServerMode, ServersCloseIsAHangUpWithinAFifthOfASecond) {
