@@ -176,6 +176,28 @@ void Finish(const WorkFiles& files, std::ofstream& catalogue, std::string_view l
 
 enum class Phase { kOpen, kConvert, kFinish, kDone };
 
+// Volumes in the listing: the lines that open a double frame.
+int DoubleFrames(std::string_view listing) {
+  int frames = 0;
+  for (size_t at = 0; at < listing.size(); ++at) {
+    if ((at == 0 || listing[at - 1] == '\n') && listing[at] == kDoubleCorner) ++frames;
+  }
+  return frames;
+}
+
+// The last word of a run that ended well: what became of the files.
+void ShowOutcome(std::string_view listing, std::ostream& screen) {
+  const int volumes = DoubleFrames(listing);
+  if (volumes == 0) {
+    screen << "baymend: nothing to convert: TAPELIST.LST holds no volume frames (it is already a "
+              "catalogue); copied without its <DIR> lines and single blank lines, the file as it "
+              "was is TAPELIST.OLD\n";
+  } else {
+    screen << "baymend: " << volumes << (volumes == 1 ? " volume" : " volumes")
+           << " converted: TAPELIST.LST is the catalogue, TAPELIST.OLD the listing as it was\n";
+  }
+}
+
 }  // namespace
 
 void ShowErrorMessage(int number, std::ostream& screen) {
@@ -282,6 +304,7 @@ int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clea
       phase = finish_anyway ? Phase::kFinish : Phase::kDone;
     }
   }
+  if (status == 0) ShowOutcome(listing, screen);
   screen.flush();
   return status;
 }

@@ -73,7 +73,8 @@ void ReportError(int number, int location, const std::string& detail) {
       break;
     g_platform.clock->WaitForInput(false, true, ms);
   }
-  LogError(number, location, detail);
+  // The record names what failed after its fixed fields, as the sysop reads it on standard error.
+  LogFailureNamed(number, location, detail);
   // A request already complete (RESTORE.BAT written, the lock handed over) is still carried out.
   throw ProgramEnd{g_exit.exit_code == kExitRestoreRequested ? kExitRestoreRequested
                                                              : kExitFatalError};
