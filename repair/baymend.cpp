@@ -185,9 +185,9 @@ int DoubleFrames(std::string_view listing) {
   return frames;
 }
 
-// The last word of a run that ended well: what became of the files.
-void ShowOutcome(std::string_view listing, std::ostream& screen) {
-  const int volumes = DoubleFrames(listing);
+}  // namespace
+
+void ShowOutcome(int volumes, std::ostream& screen) {
   if (volumes == 0) {
     screen << "baymend: nothing to convert: TAPELIST.LST holds no volume frames (it is already a "
               "catalogue); copied without its <DIR> lines and single blank lines, the file as it "
@@ -198,7 +198,7 @@ void ShowOutcome(std::string_view listing, std::ostream& screen) {
   }
 }
 
-}  // namespace
+namespace {}  // namespace
 
 void ShowErrorMessage(int number, std::ostream& screen) {
   auto show = [&screen](std::initializer_list<std::string_view> lines) {
@@ -249,7 +249,8 @@ void ShowErrorMessage(int number, std::ostream& screen) {
   }
 }
 
-int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clear_screen) {
+int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clear_screen,
+               int* volumes) {
   auto clear = [&] {
     if (clear_screen) screen << kClearScreen << std::flush;
   };
@@ -304,7 +305,7 @@ int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clea
       phase = finish_anyway ? Phase::kFinish : Phase::kDone;
     }
   }
-  if (status == 0) ShowOutcome(listing, screen);
+  if (status == 0 && volumes != nullptr) *volumes = DoubleFrames(listing);
   screen.flush();
   return status;
 }

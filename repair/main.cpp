@@ -34,5 +34,8 @@ int main(int argc, char** argv) {
     (help ? std::cout : std::cerr) << kUsage;
     return help ? 0 : 1;
   }
-  return baymend::RunBaymend(".", std::cout, ::isatty(STDOUT_FILENO) == 1);
+  int volumes = 0;
+  const int status = baymend::RunBaymend(".", std::cout, ::isatty(STDOUT_FILENO) == 1, &volumes);
+  if (status == 0) baymend::ShowOutcome(volumes, std::cout);
+  return status;
 }

@@ -4,6 +4,13 @@
 
 #include "door/io/get_input.h"
 
+// What the shell key starts, named as the sysop's system names it.
+#ifdef _WIN32
+#define SPLBAY_SYSOP_SHELL "%COMSPEC%, else cmd.exe"
+#else
+#define SPLBAY_SYSOP_SHELL "$SHELL, else /bin/sh"
+#endif
+
 namespace splbay {
 
 namespace {
@@ -79,7 +86,8 @@ constexpr SysopKey kTable[] = {
      "sessions. No other file carries it.",
      kF4},
     {"F5", kKeyF5, "Shell",
-     "The sysop's command interpreter ($SHELL, else /bin/sh) runs on the sysop's terminal and the "
+     "The sysop's command interpreter (" SPLBAY_SYSOP_SHELL
+     ") runs on the sysop's terminal and the "
      "door waits for it; then the interrupted screen and prompt come back, with what the caller "
      "had typed. The caller's time runs on meanwhile; the inactivity limit starts again when the "
      "sysop is back.",

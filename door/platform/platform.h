@@ -131,6 +131,9 @@ class Console {
   virtual bool InputEnded() const = 0;
   virtual void Suspend() = 0;  // the terminal's own modes back (shell, program end)
   virtual void Resume() = 0;   // raw mode again
+  // Why the console cannot show the sysop's screen as it should, for the sysop at start (a
+  // Windows console without virtual-terminal sequences); empty when it can.
+  virtual std::string Limitation() const { return ""; }
 };
 
 // ---- caller line (the serial port or the BBS's channel) -------------------------------------
