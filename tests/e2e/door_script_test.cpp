@@ -417,8 +417,10 @@ TEST_F(DoorScript, TheShippedNetworkScriptRestoresAndKeepsTheGuestFileFixed) {
   ASSERT_TRUE(AskForRestore(*caller, "LIST.COM"));
   ExitResult end = node.WaitExit(30);
   EXPECT_EQ(end.code, 0) << node.Stderr();
-  EXPECT_EQ(FilesBelow(node.dir().root() + "/drive_c/RESTORE"),
-            (std::map<std::string, std::string>{{"list.com", Bytes(20000, 5)}}));
+  // Compared whole, not printed: the bytes would fill the log.
+  const auto restored = FilesBelow(node.dir().root() + "/drive_c/RESTORE");
+  EXPECT_TRUE(restored == (std::map<std::string, std::string>{{"list.com", Bytes(20000, 5)}}))
+      << restored.size() << " files restored";
   EXPECT_FALSE(node.dir().Exists("LOCKED")) << "the request's lock stayed";
   EXPECT_EQ(node.dir().Read("GUEST.SYS"), guest_file);
   EXPECT_FALSE(node.dir().Exists("DOOR.SYS"));
