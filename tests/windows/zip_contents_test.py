@@ -75,7 +75,8 @@ for name in ["README.txt"] + sorted(pages):
     text = crlf_text(name)
     for word in linux_words:
         check(word not in text, "%s says %s" % (name, word))
-splbay_txt = crlf_text("doc/splbay.txt")
+# groff fills and breaks lines: the words are looked for with the spacing undone.
+splbay_txt = " ".join(crlf_text("doc/splbay.txt").split())
 for word in ("%COMSPEC%, else cmd.exe", "COMSPEC", "drive letter", "library\\DOS\\"):
     check(word in splbay_txt, "doc/splbay.txt names %s" % word)
 
