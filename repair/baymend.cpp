@@ -176,7 +176,29 @@ void Finish(const WorkFiles& files, std::ofstream& catalogue, std::string_view l
 
 enum class Phase { kOpen, kConvert, kFinish, kDone };
 
+// Volumes in the listing: the lines that open a double frame.
+int DoubleFrames(std::string_view listing) {
+  int frames = 0;
+  for (size_t at = 0; at < listing.size(); ++at) {
+    if ((at == 0 || listing[at - 1] == '\n') && listing[at] == kDoubleCorner) ++frames;
+  }
+  return frames;
+}
+
 }  // namespace
+
+void ShowOutcome(int volumes, std::ostream& screen) {
+  if (volumes == 0) {
+    screen << "baymend: nothing to convert: TAPELIST.LST holds no volume frames (it is already a "
+              "catalogue); copied without its <DIR> lines and single blank lines, the file as it "
+              "was is TAPELIST.OLD\n";
+  } else {
+    screen << "baymend: " << volumes << (volumes == 1 ? " volume" : " volumes")
+           << " converted: TAPELIST.LST is the catalogue, TAPELIST.OLD the listing as it was\n";
+  }
+}
+
+namespace {}  // namespace
 
 void ShowErrorMessage(int number, std::ostream& screen) {
   auto show = [&screen](std::initializer_list<std::string_view> lines) {
@@ -227,7 +249,8 @@ void ShowErrorMessage(int number, std::ostream& screen) {
   }
 }
 
-int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clear_screen) {
+int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clear_screen,
+               int* volumes) {
   auto clear = [&] {
     if (clear_screen) screen << kClearScreen << std::flush;
   };
@@ -282,6 +305,7 @@ int RunBaymend(const std::filesystem::path& dir, std::ostream& screen, bool clea
       phase = finish_anyway ? Phase::kFinish : Phase::kDone;
     }
   }
+  if (status == 0 && volumes != nullptr) *volumes = DoubleFrames(listing);
   screen.flush();
   return status;
 }

@@ -73,10 +73,15 @@ int CatalogueCommand(const std::string& volumes_folder, const std::string& outpu
                      std::ostream& log) {
   std::vector<VolumeFile> volumes;
   std::string error;
-  if (!ListVolumeFiles(volumes_folder, volumes, error)) {
+  std::vector<std::string> passed_over;
+  if (!ListVolumeFiles(volumes_folder, volumes, error, &passed_over)) {
     log << "splbay-tape: " << error << "\n";
     return 2;
   }
+  // A volume renamed aside (2.zip.off) is out of the library on purpose or by a slip: say which.
+  for (const std::string& name : passed_over)
+    log << "splbay-tape: " << name << " is not a volume (a volume is N plus an archive ending "
+        << "such as .tar, .tar.gz, .zip, .iso; splbay-tape(1) lists them): passed over\n";
   if (volumes.empty()) {
     log << "splbay-tape: no volume files (such as 1.tar) in " << volumes_folder << "\n";
     return 2;

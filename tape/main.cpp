@@ -19,11 +19,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: splbay-tape [--volumes FOLDER] RESTORE TAPE-PATH RESTORE-FOLDER /V=N\n"
+    "Usage: splbay-tape [--volumes FOLDER] RESTORE TAPE-PATH RESTORE-FOLDER /V=N\n"
     "       splbay-tape catalogue [--output FILE] [VOLUMES-FOLDER]\n"
     "       splbay-tape RELAY DESCRIPTOR [TELNET]   (standard input to the caller's line)\n"
+    "       splbay-tape --help | --version\n"
     "The volumes folder is --volumes, else $SPLBAY_VOLUMES, else the line \"volumes = FOLDER\"\n"
-    "of /etc/splbay/tape.conf (or of the file $SPLBAY_TAPE_CONFIG names).\n";
+    "of /etc/splbay/tape.conf (or of the file $SPLBAY_TAPE_CONFIG names). A volume is a file\n"
+    "named by its number and an archive ending (7.tar, 0012.tar.gz, 3.zip); splbay-tape(1)\n"
+    "lists the endings.\n";
 
 // A restore that cannot find its volumes folder, or whose settings file is wrong.
 constexpr int kNoVolumesFolder = 4;
@@ -135,6 +138,9 @@ int main(int argc, char** argv) {
       (a == "--volumes" ? volumes : output) = argv[++i];
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return 0;
+    } else if (a == "--version") {
+      std::cout << "splbay-tape (Spool Bay) " << SPLBAY_VERSION_TEXT << "\n";
       return 0;
     } else {
       words.push_back(a);

@@ -4,6 +4,25 @@
 # splbay-tape reachable as TAPE. Every other exit code goes back to the BBS as it came; after a
 # restore the exit status says whether the file or volume is in the restore folder (splbay-door(1)).
 
+# The script's own usage: a BBS never passes these, so they are the sysop's questions.
+case ${1-} in
+  --help | -h)
+    cat <<'USAGE'
+Usage: splbay-door SPLBAY-ARGUMENTS...
+       splbay-door --help | --version
+
+What a BBS on Linux starts instead of splbay: runs splbay with the same arguments (splbay --help
+lists them) and, when it ends with 255 (a restore was requested), runs RESTORE.BAT with /bin/sh
+and splbay-tape as TAPE, then gives back the lock LOCKED. Exit status: splbay's own, except after
+a request: 0 when the file or volume is in the restore folder, 3 (with the reason on standard
+error) when it is not. splbay is found beside this script, else on the PATH; splbay-door(1).
+USAGE
+    exit 0 ;;
+  --version)
+    echo "splbay-door (Spool Bay) @SPLBAY_VERSION_TEXT@"
+    exit 0 ;;
+esac
+
 # Where the script really is, through any links to it: the programs are installed beside it. A
 # copy elsewhere finds them on the PATH.
 self=$(readlink -f -- "$0" 2>/dev/null) || self=$0

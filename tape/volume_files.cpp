@@ -14,16 +14,49 @@ std::string NormalVolumeNumber(const std::string& text) {
   return first == std::string::npos ? "0" : text.substr(first);
 }
 
-std::string VolumeNumberOfName(const std::string& file_name) {
+namespace {
+
+// One table: splbay-tape(1) lists the same endings.
+constexpr std::string_view kVolumeEndings[] = {
+    ".tar",     ".tar.gz",  ".tgz",      ".tar.bz2",  ".tbz", ".tbz2",  ".tar.xz", ".txz",
+    ".tar.zst", ".tzst",    ".tar.lz",   ".tar.lzma", ".tlz", ".tar.Z", ".taz",    ".pax",
+    ".cpio",    ".cpio.gz", ".cpio.bz2", ".cpio.xz",  ".zip", ".iso",   ".7z",
+};
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+size_t LeadingDigits(const std::string& name) {
   size_t digits = 0;
-  while (digits < file_name.size() && file_name[digits] >= '0' && file_name[digits] <= '9')
-    ++digits;
-  if (digits == 0 || (digits < file_name.size() && file_name[digits] != '.')) return "";
-  return NormalVolumeNumber(file_name.substr(0, digits));
+  while (digits < name.size() && name[digits] >= '0' && name[digits] <= '9') ++digits;
+  return digits;
+}
+
+}  // namespace
+
+std::span<const std::string_view> VolumeEndings() {
+  return kVolumeEndings;
+}
+
+std::string VolumeNumberOfName(const std::string& file_name) {
+  const size_t digits = LeadingDigits(file_name);
+  if (digits == 0) return "";
+  const std::string_view ending = std::string_view(file_name).substr(digits);
+  for (std::string_view known : kVolumeEndings)
+    if (EqualIgnoringCase(ending, known)) return NormalVolumeNumber(file_name.substr(0, digits));
+  return "";
 }
 
 bool ListVolumeFiles(const std::string& folder, std::vector<VolumeFile>& volumes,
-                     std::string& error) {
+                     std::string& error, std::vector<std::string>* passed_over) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -33,10 +66,13 @@ bool ListVolumeFiles(const std::string& folder, std::vector<VolumeFile>& volumes
   }
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
-    std::string number = VolumeNumberOfName(it->path().filename().string());
+    const std::string name = it->path().filename().string();
+    std::string number = VolumeNumberOfName(name);
+    if (number.empty() && LeadingDigits(name) > 0 && passed_over) passed_over->push_back(name);
     if (number.empty() || !it->is_regular_file(ec)) continue;
     volumes.push_back({number, it->path().string()});
   }
+  if (passed_over) std::sort(passed_over->begin(), passed_over->end());
   std::sort(volumes.begin(), volumes.end(), [](const VolumeFile& a, const VolumeFile& b) {
     if (a.number.size() != b.number.size()) return a.number.size() < b.number.size();
     if (a.number != b.number) return a.number < b.number;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "door/app/main_menu.h"
+#include "door/app/settings_check.h"
 #include "door/io/get_input.h"
 #include "door/platform/door_error.h"
 #include "door/platform/dos_path.h"
@@ -48,8 +49,12 @@ DoorSettings ReadDoorSettings(const Configuration& config) {
   const int last = first + 13;
   const int present = static_cast<int>(config.lines.size());
   if (present < last) throw MissingLine(config.name, present + 1, last, first);
-  DoorSettings s = SettingsFrom(
-      std::vector<std::string>(config.lines.begin() + first, config.lines.begin() + last));
+  const std::vector<std::string> door_lines(config.lines.begin() + first,
+                                            config.lines.begin() + last);
+  ApplySettingChecks(CheckSettingLines(config.name, first + 1, door_lines));
+  DoorSettings s = SettingsFrom(door_lines);
+  s.restore_dir_origin = config.name + " line " + std::to_string(first + 4);
+  s.user_bytes_origin = config.name + " line " + std::to_string(first + 3);
   // A configuration in the Linux form (LF alone) gets a RESTORE.BAT for /bin/sh; Windows runs
   // RESTORE.BAT with its own command interpreter, so there it is always the DOS one.
   s.shell_batch = config.lf_alone && g_platform.files->Style() == PathStyle::kPosix;

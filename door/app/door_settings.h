@@ -13,8 +13,11 @@ struct DoorSettings {
   std::string redirect_to_port;  // "Y": the restore command's output goes to the caller's port
   std::string user_bytes;        // "Y": a file restore must fit the caller's download allowance
   std::string restore_dir;       // ends in a backslash, such as C:\RESTORE\ .
-  std::string restore_drive;     // drive letter of restore_dir, or the folder itself when native
-  std::string data_dir;          // catalogue and screen files; empty = current directory
+  // Where the sysop changes a value: "SPLBAY.DOR line 9" (restore_dir), "... line 8" (user_bytes).
+  std::string restore_dir_origin;
+  std::string user_bytes_origin;
+  std::string restore_drive;  // drive letter of restore_dir, or the folder itself when native
+  std::string data_dir;       // catalogue and screen files; empty = current directory
   float highest_volume = 0;
   std::string locked_volumes;              // blank-separated volume numbers closed to callers
   std::array<std::string, 6> batch_lines;  // lines of RESTORE.BAT, blanks kept

@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
   ResetLocalScreen();
   g_start.command_line = TrimLeft(command_line);
   LocalScreenStart();
+  if (const std::string why = host.console ? host.console->Limitation() : ""; !why.empty())
+    host.processes->WriteDiagnostic("splbay: " + why);
 
   int exit_code = 0;
   try {

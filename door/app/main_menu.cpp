@@ -4,6 +4,7 @@
 #include "door/app/catalogue.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/door_settings.h"
+#include "door/app/settings_check.h"
 #include "door/console/local_screen.h"
 #include "door/io/display_text.h"
 #include "door/io/door_title.h"
@@ -14,6 +15,7 @@
 #include "door/platform/error_codes.h"
 #include "door/platform/exit_code.h"
 #include "door/platform/helpers.h"
+#include "door/platform/platform.h"
 #include "door/session/exit_door.h"
 #include "door/session/start_door.h"
 #include "door/session_record.h"
@@ -38,6 +40,11 @@ void SetUpByteAllowance() {
                           static_cast<int64_t>(g_session.daily_k_used) * 1024;
   }
   if (!g_app.bytes_allowed_known) {
+    g_platform.processes->WriteDiagnostic(
+        "splbay: warning: " + g_app.settings.user_bytes_origin + ": Y, but the drop file " +
+        g_session.drop_file_path +
+        " carries no download allowance (PCBOARD.SYS, USERS.SYS, DOOR.SYS and CALLINFO.BBS do); "
+        "write N there");
     // For the sysop only: the caller never sees this.
     LocalSetColour(kWhite, kBlack);
     LocalWrite("\x1b[2J", true);
@@ -89,6 +96,7 @@ void RunDoor() {
   } else if (g_app.settings.restore_mode == "F") {
     g_app.prompt_word = "Enter File Name to ";
   }
+  WarnOfMissingRestoreFolder(g_app.settings);
   DetectAnsi();
   if (FileMissing(g_app.settings.data_dir + "TAPELIST.LST")) {
     // The caller is told to tell the sysop; the sysop learns where the door looked.

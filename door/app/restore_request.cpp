@@ -9,6 +9,7 @@
 #include "door/app/main_menu.h"
 #include "door/app/node_lock.h"
 #include "door/app/restore_batch.h"
+#include "door/app/settings_check.h"
 #include "door/app/volume_browser.h"
 #include "door/console/local_screen.h"
 #include "door/io/display_text.h"
@@ -123,6 +124,7 @@ bool FindFileForRestore() {
     g_app.file_size = SizeOf(TrimLeft(Columns(scan.line, 13, 14)));
     g_app.free_bytes = DiskFreeBytes(g_app.settings.restore_drive);
     if (g_app.file_size >= g_app.free_bytes) {
+      RecordMissingRestoreFolder(g_app.settings);
       ClearToEol(kPromptRow, 1, kBlack);
       ShowNotice("%}  Not enough Hard Disk bytes left to restore " + g_app.file_name +
                      " Please Tell The Sysop   }    ",
@@ -161,6 +163,7 @@ bool CheckVolumeSpace() {
     g_app.volume_size = SizeOf(collected);
     g_app.free_bytes = DiskFreeBytes(g_app.settings.restore_drive);
     if (g_app.volume_size >= g_app.free_bytes) {
+      RecordMissingRestoreFolder(g_app.settings);
       ShowNotice(
           "%}     Not enough Hard Disk bytes left to restore Volume Please Tell The Sysop   }   ",
           kRule80, 12);

@@ -87,7 +87,8 @@ void ReportError(int number, int location, const std::string& detail) {
       break;
     g_platform.clock->WaitForInput(false, true, ms);
   }
-  LogError(number, location, detail);
+  // The record names what failed after its fixed fields, as the sysop reads it on standard error.
+  LogFailureNamed(number, location, detail);
   // The caller's screen goes back to the BBS whole; a line lost meanwhile changes nothing here.
   g_line.carrier_armed = false;
   ReleaseCallerScrollArea();

@@ -4,6 +4,13 @@
 
 #include "door/io/get_input.h"
 
+// What the shell key starts, named as the sysop's system names it.
+#ifdef _WIN32
+#define SPLBAY_SYSOP_SHELL "%COMSPEC%, else cmd.exe"
+#else
+#define SPLBAY_SYSOP_SHELL "$SHELL, else /bin/sh"
+#endif
+
 namespace splbay {
 
 namespace {
@@ -80,10 +87,10 @@ constexpr SysopKey kTable[] = {
      kF4},
     {"F5", kKeyF5, "Shell",
      "Only in a local session or when the door was started with --sysop-shell; without it the "
-     "key only says so on the "
-     "sysop's last row. The sysop's command interpreter ($SHELL, else /bin/sh) runs on the "
-     "sysop's terminal and the door waits for it; then the interrupted screen and prompt come "
-     "back, with what the caller "
+     "key only says so on the sysop's last row. The sysop's command interpreter "
+     "(" SPLBAY_SYSOP_SHELL
+     ") runs on the sysop's terminal and the door waits for it; then the interrupted screen and "
+     "prompt come back, with what the caller "
      "had typed. The caller's time runs on meanwhile; the inactivity limit starts again when the "
      "sysop is back.",
      "\"Sysop has exited to DOS ...\"; on the sysop's return \"I'm back. Thanks for waiting!\" "

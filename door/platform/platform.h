@@ -97,6 +97,8 @@ class FileSystem {
 };
 
 // ---- processes and environment --------------------------------------------------------------
+inline constexpr char kDiagnosticLogName[] = "SPLBAY.LOG";
+
 class Processes {
  public:
   virtual ~Processes() = default;
@@ -107,7 +109,9 @@ class Processes {
   virtual bool TerminationRequested() = 0;
   // One line (without its line end) for the sysop about a failure: on standard error, or in the
   // system log when standard error is the caller's line (inetd hands the door its connection as
-  // standard input, output and error), for the caller must never read it.
+  // standard input, output and error), for the caller must never read it. Without a system log
+  // to take it (no syslog socket; an event log that refuses it) it goes to SPLBAY.LOG in the
+  // current folder, beside SPLBAY.ERR.
   virtual void WriteDiagnostic(const std::string& text) = 0;
 };
 
@@ -131,6 +135,9 @@ class Console {
   // more (Present() is false). For a caller's session whose standard streams are a log file or
   // the BBS's own terminal, where no sysop is.
   virtual void Release() {}
+  // Why the console cannot show the sysop's screen as it should, for the sysop at start (a
+  // Windows console without virtual-terminal sequences); empty when it can.
+  virtual std::string Limitation() const { return ""; }
 };
 
 // ---- caller line (the serial port or the BBS's channel) -------------------------------------

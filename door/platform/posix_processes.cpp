@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <paths.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <time.h>
@@ -8,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "door/platform/posix_platform.h"
@@ -57,6 +62,38 @@ int AwaitShell(pid_t pid) {
   }
 }
 
+// Whether a system logger takes messages: syslog(3) drops them without a word when nothing
+// listens on its socket (a container or a small board machine without a syslog daemon).
+bool SyslogListening() {
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", _PATH_LOG);
+    const bool listening = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    if (listening) return true;
+  }
+  return false;
+}
+
+// SPLBAY.LOG beside SPLBAY.ERR: the sysop's diagnostics when neither standard error nor a system
+// logger can take them. Never through a link, which could point anywhere.
+void AppendToDoorLog(const std::string& text) {
+  int fd = open(kDiagnosticLogName, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr)
+    std::strftime(stamp, sizeof stamp, "%m-%d-%Y %H:%M:%S ", &local);
+  const std::string line = stamp + text + "\n";
+  // One write, so that nodes sharing the folder never interleave within a line.
+  [[maybe_unused]] ssize_t written = write(fd, line.data(), line.size());
+  close(fd);
+}
+
 class PosixProcesses : public Processes {
  public:
   explicit PosixProcesses(Console* console) : console_(console) {}
@@ -103,6 +140,10 @@ class PosixProcesses : public Processes {
 
   void WriteDiagnostic(const std::string& text) override {
     if (StderrIsCallersLine()) {
+      if (!SyslogListening()) {
+        AppendToDoorLog(text);
+        return;
+      }
       openlog("splbay", LOG_PID, LOG_USER);
       syslog(LOG_ERR, "%s", text.c_str());
       closelog();

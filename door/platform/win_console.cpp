@@ -151,6 +151,8 @@ class WinConsole : public Console {
     return c;
   }
 
+  std::string Limitation() const override { return limitation_; }
+
   bool InputEnded() const override { return in_ == nullptr || (at_end_ && pending_.empty()); }
 
   WinWaitSource WaitSource() const {
@@ -188,8 +190,16 @@ class WinConsole : public Console {
                                              ENABLE_PROCESSED_INPUT | ENABLE_MOUSE_INPUT));
     }
     if (console_out_) {
-      SetConsoleMode(
-          out_, saved_out_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+      // Consoles before Windows 10 version 1511 refuse the mode: colours and positions would show
+      // as escape sequences, and the sysop is told which Windows the screen needs.
+      if (!SetConsoleMode(out_, saved_out_mode_ | ENABLE_PROCESSED_OUTPUT |
+                                    ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+        SetConsoleMode(out_, saved_out_mode_ | ENABLE_PROCESSED_OUTPUT);
+        limitation_ =
+            "this console does not take ANSI (virtual terminal) sequences, so the sysop's screen "
+            "shows them as text: it needs Windows 10 version 1511 or later, or Windows Server "
+            "2016 or later; the caller's session is not affected";
+      }
       SetConsoleOutputCP(utf8_ ? CP_UTF8 : 437);
       SetConsoleCP(437);
     }
@@ -258,6 +268,7 @@ class WinConsole : public Console {
   bool utf8_ = false;
   bool at_end_ = false;
   bool raw_ = false;
+  std::string limitation_;
   DWORD saved_in_mode_ = 0;
   DWORD saved_out_mode_ = 0;
   UINT saved_in_cp_ = 0;

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,23 @@
 
 namespace splbay {
 namespace {
+
+// SPLBAY.LOG beside SPLBAY.ERR, when the event log will not take a diagnostic either. Appended in
+// one write; a reparse point (a link) is not followed.
+void AppendToDoorLog(const std::string& text) {
+  HANDLE file =
+      CreateFileA(kDiagnosticLogName, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  char stamp[32] = "";
+  const std::time_t now = std::time(nullptr);
+  if (const std::tm* local = std::localtime(&now))
+    std::strftime(stamp, sizeof stamp, "%m-%d-%Y %H:%M:%S ", local);
+  const std::string line = stamp + text + "\r\n";
+  DWORD n = 0;
+  WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &n, nullptr);
+  CloseHandle(file);
+}
 
 class WinProcesses : public Processes {
  public:
@@ -75,6 +93,7 @@ class WinProcesses : public Processes {
       if (reported) return;
     }
     OutputDebugStringA(("splbay: " + text + "\n").c_str());
+    AppendToDoorLog(text);
   }
 
  private:

@@ -185,22 +185,30 @@ const std::string& KitLine(const Configuration& config, int n) {
   return config.lines[n - 1];
 }
 
+// The names the readers know, as the sysop reads them; DropFormatOf decides by the same names.
+constexpr const char kDropFileNames[] =
+    "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, "
+    "SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS";
+
+[[noreturn]] void RefuseUnknownDropFile(const Configuration& config) {
+  LocalBeep();
+  LocalLine("");
+  LocalLine("Configuration error!  You must specify the path to one of the following:");
+  LocalLine("DOOR32.SYS, DOOR.SYS, USERS.SYS, PCBOARD.SYS, CALLINFO.BBS, USERINFO.DAT,");
+  LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+  const std::string where =
+      g_start.drop_file_path.empty() ? "line 1 of " + config.name : "-D on the command line";
+  LogFailureNamed(kErrBadFileName, kLocStartDoor,
+                  g_session.drop_file_path + " (" + where +
+                      "): not a drop file the door reads; expected a path ending in " +
+                      kDropFileNames);
+  DelaySeconds(3);
+  throw ProgramEnd{kExitFatalError};
+}
+
 void ChooseReader(Configuration& config) {
   const DropFormat format = DropFormatOf(g_session.drop_file_path);
-  if (format == DropFormat::kUnknown) {
-    LocalBeep();
-    LocalLine("");
-    LocalLine("Configuration error!  You must specify the path to one of the following:");
-    LocalLine("USERS.SYS, PCBOARD.SYS, DOOR.SYS, CALLINFO.BBS, USERINFO.DAT,");
-    LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
-    LogError(kErrBadFileName, kLocStartDoor,
-             g_session.drop_file_path +
-                 ": not a drop file the door reads (USERS.SYS, PCBOARD.SYS, "
-                 "DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, "
-                 "GTUSER.BBS, TRIBBS.SYS)");
-    DelaySeconds(3);
-    throw ProgramEnd{kExitFatalError};
-  }
+  if (format == DropFormat::kUnknown) RefuseUnknownDropFile(config);
   if (format == DropFormat::kGtuserBbs) {
     // GTUSER.BBS names neither port nor node: configuration lines 5 and 6 do.
     const int present = static_cast<int>(config.lines.size());
@@ -242,8 +250,11 @@ void RefuseOldDos() {
 
 // The configuration file, with lines 1 to 4 taken: the board's and the sysop's names.
 Configuration ReadKitConfigLines(const std::string& config_path) {
-  Configuration config = ReadConfiguration(ResolveDosPath(config_path), config_path,
-                                           "configuration file", kLocStartDoor);
+  const std::string host_path = ResolveDosPath(config_path);
+  Configuration config = ReadConfiguration(
+      host_path,
+      "configuration file " + config_path + " (" + g_platform.files->FullPath(host_path) + ")",
+      config_path, kLocStartDoor);
   KitLine(config, 1);
   g_start.board_name = Trim(KitLine(config, 2));
   g_session.sysop_first_name = Trim(KitLine(config, 3));

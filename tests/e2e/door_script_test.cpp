@@ -575,3 +575,52 @@ TEST_F(DoorScript, MissingCatalogueNamesThePathItLookedFor) {
 
 }  // namespace
 }  // namespace splbay::e2e
+
+namespace splbay::e2e {
+namespace {
+
+// The network recipe as shipped (share/doc/splbay/examples/door.sh), started the way xinetd
+// starts it: the connection on standard input and output. A confirmed request is carried out
+// (the door script runs RESTORE.BAT and gives the lock back), and the fixed guest drop file is
+// the same after the caller as before, so the next caller starts with its minutes.
+TEST_F(DoorScript, TheShippedNetworkScriptRestoresAndKeepsTheGuestFileFixed) {
+  MakeVolume(1, {{"util/list.com", Bytes(20000, 5)}});
+  BbsNode node;
+  const std::string node_dir = node.dir().dir();
+  std::string script = Slurp(std::string(SPLBAY_SOURCE_DIR) + "/sample/hosting/door.sh");
+  const std::string shipped_node = "node=/srv/bbs/node1\n";
+  ASSERT_NE(script.find(shipped_node), std::string::npos) << script;
+  script.replace(script.find(shipped_node), shipped_node.size(), "node=" + Quoted(node_dir) + "\n");
+  // The programs as installed on the PATH: here the build's.
+  script.insert(script.find('\n') + 1, "PATH=" + Quoted(BuildDir()) + ":$PATH\n");
+  Spit(root_ + "/door.sh", script);
+  node.program = "/bin/sh";
+  node.env = {"SPLBAY_TAPE_CONFIG=" + config_, "TMPDIR=" + root_};
+  std::vector<std::string> guest = StandardDoorSys();
+  guest[0] = "COM0:";
+  const std::string guest_file = JoinLines(guest);
+  node.dir().Write("GUEST.SYS", guest_file);
+  node.dir().Write("SPLBAY.DOR", LfText(ShellConfig("F", "N")));
+  node.dir().Write("TAPELIST.LST", Catalogue());
+  auto caller = ConnectRaw(node.port());
+  ASSERT_NE(caller, nullptr);
+  int handle = node.Accept();
+  ASSERT_GE(handle, 0);
+  node.StartDoorOnStdio({root_ + "/door.sh"}, handle);
+  ASSERT_TRUE(AskForRestore(*caller, "LIST.COM"));
+  ExitResult end = node.WaitExit(30);
+  EXPECT_EQ(end.code, 0) << node.Stderr();
+  // Compared whole, not printed: the bytes would fill the log.
+  const auto restored = FilesBelow(node.dir().root() + "/drive_c/RESTORE");
+  EXPECT_TRUE(restored == (std::map<std::string, std::string>{{"list.com", Bytes(20000, 5)}}))
+      << restored.size() << " files restored";
+  EXPECT_FALSE(node.dir().Exists("LOCKED")) << "the request's lock stayed";
+  EXPECT_EQ(node.dir().Read("GUEST.SYS"), guest_file);
+  EXPECT_FALSE(node.dir().Exists("DOOR.SYS"));
+  // The caller's copy went with the call.
+  for (const auto& e : fs::directory_iterator(root_))
+    EXPECT_NE(e.path().filename().string().rfind("tmp.", 0), 0u) << e.path();
+}
+
+}  // namespace
+}  // namespace splbay::e2e

@@ -2,19 +2,41 @@
 // output and error at once. A fatal error is for the sysop (SPLBAY.ERR and the system log) and
 // must never reach the caller.
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "tests/e2e/door_harness.h"
 
 namespace splbay::e2e {
 namespace {
 
+// Whether a system logger listens on this machine: the door's diagnostics go there, or to
+// SPLBAY.LOG when none does.
+bool SyslogListening() {
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    int fd = socket(AF_UNIX, type | SOCK_CLOEXEC, 0);
+    if (fd < 0) continue;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", "/dev/log");
+    const bool listening = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    if (listening) return true;
+  }
+  return false;
+}
+
 TEST(Inetd, AFatalErrorNeverReachesTheCallerOnStandardError) {
   struct Case {
     const char* what;
     bool config_present;  // false: the error comes before the caller's line is even opened
     int error_number;
-  } cases[] = {{"configuration ends at line 12", true, 62}, {"configuration missing", false, 53}};
+    const char* named;  // what the diagnostic names
+  } cases[] = {{"configuration ends at line 12", true, 62, "SPLBAY.DOR: line 13 missing"},
+               {"configuration missing", false, 53, "configuration file SPLBAY.DOR ("}};
+  const bool syslog = SyslogListening();
   for (const Case& c : cases) {
     ScratchDir dir;
     DoorConfig config;
@@ -48,6 +70,16 @@ TEST(Inetd, AFatalErrorNeverReachesTheCallerOnStandardError) {
     EXPECT_NE(dir.Read("SPLBAY.ERR").find("ERROR #  " + std::to_string(c.error_number)),
               std::string::npos)
         << c.what << ": " << dir.Read("SPLBAY.ERR");
+    // Without a system logger the sysop still has the diagnostic: SPLBAY.LOG beside SPLBAY.ERR.
+    if (syslog) {
+      EXPECT_FALSE(dir.Exists("SPLBAY.LOG")) << c.what << ": " << dir.Read("SPLBAY.LOG");
+    } else {
+      ASSERT_TRUE(dir.Exists("SPLBAY.LOG")) << c.what;
+      const std::string log = dir.Read("SPLBAY.LOG");
+      EXPECT_NE(log.find("splbay: error " + std::to_string(c.error_number)), std::string::npos)
+          << c.what << ": " << log;
+      EXPECT_NE(log.find(c.named), std::string::npos) << c.what << ": " << log;
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,7 +166,13 @@ TEST(NativePaths, RelativeRestoreFolderAndPcboardUsersFileByNativePath) {
   // anywhere else.
   EXPECT_EQ(board.Read("pcb/main/users").size(), users.size());
   EXPECT_FALSE(fs::exists(board.Path("bbs/door/users")));
-  EXPECT_FALSE(fs::exists(board.Path("bbs/door/SPLBAY.ERR"))) << board.Read("bbs/door/SPLBAY.ERR");
+  // The refusal while the folder was missing is the one record: it names line 9 and the folder.
+  const std::string log = board.Read("bbs/door/SPLBAY.ERR");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+  EXPECT_NE(log.find("splbay.dor line 9: the restore folder restore/ (" +
+                     board.Path("bbs/door/restore") + ") does not exist"),
+            std::string::npos)
+      << log;
 }
 
 // A configuration written without the unused line 5 (the door's lines moved up by one) ends
@@ -185,8 +192,8 @@ TEST(NativePaths, ConfigurationWithoutLineFiveSaysWhichLineIsMissing) {
   DoorSession s(setup);
   ExitResult end = s.WaitExit(15);
   EXPECT_TRUE(end.exited);
-  EXPECT_NE(s.Stderr().find("splbay: error 62 (Input Past End) at location 100: configuration "
-                            "file: line 18 missing (the file needs lines 1 to 18; line 5 is read "
+  EXPECT_NE(s.Stderr().find("splbay: error 62 (Input Past End) at location 100: splbay.dor: "
+                            "line 18 missing (the file needs lines 1 to 18; line 5 is read "
                             "past)\n"),
             std::string::npos)
       << s.Stderr();
@@ -209,7 +216,8 @@ TEST(NativePaths, UnknownDropFileKindIsLogged) {
   EXPECT_NE(s.Stderr().find("splbay: error 64 (Bad file name) at location "), std::string::npos)
       << s.Stderr();
   EXPECT_NE(s.Stderr().find(board.Path("bbs/node1/caller.txt") +
-                            ": not a drop file the door reads (USERS.SYS, "),
+                            " (line 1 of splbay.dor): not a drop file the door reads; expected a "
+                            "path ending in DOOR32.SYS, DOOR.SYS, "),
             std::string::npos)
       << s.Stderr();
   EXPECT_EQ(board.Read("bbs/door/SPLBAY.ERR").substr(0, 24), "RERIV-OVO: ERROR #  64  ");

@@ -5,7 +5,8 @@ groff=$1
 shift
 status=0
 for page in "$@"; do
-  out=$("$groff" -ww -man -z "$page" 2>&1)
+  # Also as the Windows zip renders it (register W), whose wording differs in places.
+  out=$("$groff" -ww -man -z "$page" 2>&1; "$groff" -ww -man -z -rW1 "$page" 2>&1)
   if [ -n "$out" ] || ! "$groff" -ww -man -z "$page" >/dev/null 2>&1; then
     echo "$page: $out"
     status=1

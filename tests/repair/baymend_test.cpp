@@ -328,6 +328,14 @@ void PrintTo(const ProgramCase& c, std::ostream* os) {
   *os << c.name;
 }
 
+const std::string kOneVolumeConverted =
+    "baymend: 1 volume converted: TAPELIST.LST is the catalogue, TAPELIST.OLD the listing as it "
+    "was\n";
+const std::string kNothingToConvert =
+    "baymend: nothing to convert: TAPELIST.LST holds no volume frames (it is already a "
+    "catalogue); copied without its <DIR> lines and single blank lines, the file as it was is "
+    "TAPELIST.OLD\n";
+
 class BaymendProgram : public ::testing::TestWithParam<ProgramCase> {};
 
 TEST_P(BaymendProgram, RunsInCurrentFolderAndExitsWithWhatStoppedIt) {
@@ -342,12 +350,12 @@ TEST_P(BaymendProgram, RunsInCurrentFolderAndExitsWithWhatStoppedIt) {
 INSTANTIATE_TEST_SUITE_P(
     Program, BaymendProgram,
     ::testing::Values(
-        ProgramCase{"Converts", ToolListing("\r\n"), kToolScreen, 0},
+        ProgramCase{"Converts", ToolListing("\r\n"), kToolScreen + kOneVolumeConverted, 0},
         ProgramCase{"ShortVolumeLine", JoinLines(kVolumeBox, "\r\n") + JoinLines({"Volume # 1"}),
                     JoinLines(kVolumeBox, "\n") + "Volume # 1\n" + kUnprintableMessage, 5},
         // Running out of listing still writes the catalogue: not a failure.
         ProgramCase{"EndsInsideBox", JoinLines(kCutPageBox, "\r\n"),
-                    JoinLines(kCutPageBox, "\n") + kEndOfListingMessage, 0}),
+                    JoinLines(kCutPageBox, "\n") + kEndOfListingMessage + kNothingToConvert, 0}),
     [](const ::testing::TestParamInfo<ProgramCase>& info) { return info.param.name; });
 
 TEST(BaymendProgramRun, MissingListingIsReportedAndFails) {
@@ -358,6 +366,27 @@ TEST(BaymendProgramRun, MissingListingIsReportedAndFails) {
             std::string::npos)
       << run.output;
   EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// The sample listing a sysop tries baymend on: two volumes, in the shape the door reads; a second
+// run has nothing left to convert and says so.
+TEST(BaymendProgramRun, TheSampleListingConvertsAndASecondRunSaysNothingToConvert) {
+  TempDir dir;
+  WriteFile(dir / "TAPELIST.LST",
+            ReadFile(std::string(SPLBAY_SOURCE_DIR) + "/sample/tape-listing/TAPELIST.LST"));
+  baymend_test::ProgramRun run = baymend_test::RunProgramIn(BAYMEND_PROGRAM, dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_NE(run.output.find("baymend: 2 volumes converted"), std::string::npos) << run.output;
+  const std::string catalogue = ReadFile(dir / "TAPELIST.LST");
+  EXPECT_EQ(catalogue.substr(0, 44), "************Volume #1\r\n************510,929\r\n");
+  EXPECT_NE(catalogue.find("\r\n************Volume #2\r\n************85,439\r\nPKZIP.EXE "),
+            std::string::npos)
+      << catalogue;
+  EXPECT_EQ(catalogue.find("<DIR>"), std::string::npos) << catalogue;
+  run = baymend_test::RunProgramIn(BAYMEND_PROGRAM, dir.path());
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.output, kNothingToConvert);
+  EXPECT_EQ(ReadFile(dir / "TAPELIST.LST"), catalogue);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "tape/volume_files.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -487,3 +488,53 @@ TEST_F(TapeProgram, RestoreEndedBySignalLeavesNoFileUnderARealName) {
 }
 
 }  // namespace
+
+// A volume renamed aside is out of the library: the catalogue names it as passed over and a
+// restore does not find it; the same number with an archive ending is a volume in any case.
+TEST_F(TapeProgram, OnlyArchiveEndingsAreVolumes) {
+  WriteVolume(volumes_ + "/1.TAR.GZ", {{"ONE.TXT", "1"}});
+  WriteVolume(volumes_ + "/2.zip.off", {{"TWO.TXT", "2"}}, true);
+  WriteVolume(volumes_ + "/3.tar.bak", {{"THREE.TXT", "3"}});
+  WriteVolume(volumes_ + "/4.tar~", {{"FOUR.TXT", "4"}});
+  WriteVolume(volumes_ + "/5", {{"FIVE.TXT", "5"}});
+  WriteVolume(volumes_ + "/6.iso", {{"SIX.TXT", "6"}});  // the name decides, not the content
+  RunResult r = Tape("catalogue --output " + Quoted(root_ + "/TAPELIST.LST"));
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string catalogue = Slurp(root_ + "/TAPELIST.LST");
+  EXPECT_NE(catalogue.find("************Volume #1\r\n"), std::string::npos) << catalogue;
+  EXPECT_NE(catalogue.find("************Volume #6\r\n"), std::string::npos) << catalogue;
+  for (const char* gone : {"Volume #2", "Volume #3", "Volume #4", "Volume #5"})
+    EXPECT_EQ(catalogue.find(gone), std::string::npos) << gone << ":\n" << catalogue;
+  for (const char* name : {"2.zip.off", "3.tar.bak", "4.tar~", "5"})
+    EXPECT_NE(r.out.find(std::string("splbay-tape: ") + name + " is not a volume"),
+              std::string::npos)
+        << name << ":\n"
+        << r.out;
+  r = Restore("\\TWO.TXT", "2");
+  EXPECT_NE(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find("volume #2 is not in the library"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(restore_ + "/TWO.TXT"));
+  r = Restore("\\ONE.TXT", "1");
+  EXPECT_EQ(r.code, 0) << r.out;
+}
+
+// splbay-tape(1) lists the endings the tool takes, every one of them and no other.
+TEST(VolumeEndings, TheManPageListsTheTablesEndings) {
+  const std::string page = Slurp(std::string(SPLBAY_SOURCE_DIR) + "/man/splbay-tape.1");
+  const size_t from = page.find("VOLUME ENDINGS");
+  ASSERT_NE(from, std::string::npos);
+  const size_t to = page.find("Any other file", from);
+  ASSERT_NE(to, std::string::npos);
+  std::vector<std::string> listed;
+  for (size_t at = page.find(".BR", from); at < to; at = page.find(".BR", at + 1)) {
+    const std::string line = page.substr(at, page.find('\n', at) - at);
+    for (size_t dot = line.find(" ."); dot != std::string::npos; dot = line.find(" .", dot + 1)) {
+      size_t end = line.find_first_of(" ,\"", dot + 1);
+      std::string ending = line.substr(dot + 1, end == std::string::npos ? end : end - dot - 1);
+      if (ending.size() > 1) listed.push_back(ending);  // not the sentence's full stop
+    }
+  }
+  std::vector<std::string> table;
+  for (std::string_view e : splbay::tape::VolumeEndings()) table.emplace_back(e);
+  EXPECT_EQ(listed, table);
+}

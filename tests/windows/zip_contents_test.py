@@ -25,7 +25,8 @@ check(all(n.startswith(top) for n in names), "everything in one folder %s" % top
 inside = {n[len(top):] for n in names}
 
 samples = set()
-for folder, target in (("sample/library", "library"), ("sample/dropfiles", "dropfiles")):
+for folder, target in (("sample/library", "library"), ("sample/dropfiles", "dropfiles"),
+                       ("sample/listings", "listings"), ("sample/tape-listing", "tape-listing")):
     for root, _, files in os.walk(os.path.join(source, folder)):
         for f in files:
             rel = os.path.relpath(os.path.join(root, f), os.path.join(source, folder))
@@ -60,8 +61,24 @@ for page, heading in (("doc/splbay.txt", "SYSOP KEYS"), ("doc/baymend.txt", "NAM
     check(heading in text and "\\f" not in text and not text.lstrip().startswith("."),
           "%s is the rendered page (%r)" % (page, text[:200]))
     check(version.rsplit(".", 1)[0] in text, "%s carries the version" % page)
+# README.txt and the pages speak Windows: a Windows sysop's words, none of Linux's.
 readme = crlf_text("README.txt")
-check("Hosting under Windows" in readme, "README.txt has the section on hosting under Windows")
+check(all(ord(c) < 128 for c in readme), "README.txt is plain ASCII (no BOM question)")
+long_lines = [l for l in readme.split("\r\n") if len(l) > 79]
+check(not long_lines, "README.txt lines fit Notepad's 80 columns: %r" % long_lines[:3])
+for word in ("Windows 10 version 1511", "DOOR32.SYS", "splbay.exe SPLBAY.DOR -D", "%COMSPEC%",
+             "IF ERRORLEVEL 255 CALL RESTORE.BAT", "C:\\RESTORE\\", "SPLBAY.ERR", "SPLBAY.LOG",
+             "event log", "library\\DOS\\SPLBAY.DOR"):
+    check(word in readme, "README.txt names %s" % word)
+linux_words = ("/usr/share", "/dev/tty", "$SHELL", "/bin/sh", "/etc/", "splbay-door", "apt-get")
+for name in ["README.txt"] + sorted(pages):
+    text = crlf_text(name)
+    for word in linux_words:
+        check(word not in text, "%s says %s" % (name, word))
+# groff fills and breaks lines: the words are looked for with the spacing undone.
+splbay_txt = " ".join(crlf_text("doc/splbay.txt").split())
+for word in ("%COMSPEC%, else cmd.exe", "COMSPEC", "drive letter", "library\\DOS\\"):
+    check(word in splbay_txt, "doc/splbay.txt names %s" % word)
 
 for source_file, name in sorted(samples):
     with open(source_file, "rb") as f:

@@ -8,7 +8,9 @@
 #include "door/console/local_screen.h"
 #include "door/io/error_report.h"
 #include "door/platform/door_error.h"
+#include "door/platform/dos_path.h"
 #include "door/platform/helpers.h"
+#include "door/platform/platform.h"
 #include "door/session/dropfiles/drop_files.h"
 #include "door/session/dropfiles/drop_io.h"
 #include "door/session/dropfiles/drop_records.h"
@@ -194,6 +196,12 @@ int16_t MinuteOfDay(const std::string& hhmm) {
   return static_cast<int16_t>(hours * 60 + minutes);
 }
 
+std::string DropFileUnreadable(const std::string& path) {
+  const std::string full = g_platform.files->FullPath(ResolveDosPath(path));
+  return "drop file " + path + (full != path ? " (" + full + ")" : "") +
+         " cannot be opened (line 1 of the configuration names it, or -D)";
+}
+
 void CheckDropFile(const std::string& path, int location) {
   if (FileCanOpen(path)) return;
   LocalSetColour(kWhite, kBlack);
@@ -201,7 +209,7 @@ void CheckDropFile(const std::string& path, int location) {
   LocalBeep();
   LocalPutText(19, 20, "Error reading System File!!", kBrightRed, kBlack);
   DelaySeconds(4);
-  throw DoorError{kErrFileNotFound, location, "drop file cannot be opened"};
+  throw DoorError{kErrFileNotFound, location, DropFileUnreadable(path)};
 }
 
 }  // namespace splbay

@@ -45,6 +45,9 @@ int16_t MinuteOfDay(const std::string& hhmm);
 // Returns when the drop file can be opened for reading; otherwise shows the error and reports
 // error 53 with the reader's location code.
 void CheckDropFile(const std::string& path, int location);
+// What the sysop reads when the drop file cannot be opened: the path as written and in full, and
+// where it was named.
+std::string DropFileUnreadable(const std::string& path);
 
 // The drop-file formats the door reads, told apart by the file's name.
 enum class DropFormat {

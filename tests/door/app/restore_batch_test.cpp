@@ -206,7 +206,9 @@ TEST_F(RestoreBatchFromState, WindowsSendsTheTapeOutputOnlyToAPortTheDoorOpened)
 TEST_F(RestoreBatchFromState, LocalConfigLineEndsChooseTheForm) {
   for (const char* end : {"\n", "\r\n"}) {
     std::string cfg;
-    for (int n = 1; n <= 18; ++n) cfg += "line " + std::to_string(n) + end;
+    // Lines 6 and 11 hold what the door can use (a restore mode, a volume number).
+    for (int n = 1; n <= 18; ++n)
+      cfg += (n == 6 ? "F" : n == 11 ? "10" : "line " + std::to_string(n)) + end;
     files.files["SPLBAY.CFG"] = cfg;
     g_app.settings.shell_batch = false;
     g_app.settings = ReadLocalConfig();

@@ -37,11 +37,13 @@ TEST_F(ErrorStderrTest, OneLineWithNumberMessageLocationAndDetail) {
   for (const Case& c : cases) {
     files.files.erase("SPLBAY.ERR");
     EXPECT_EQ(Report(c.number, c.location, c.detail), c.line);
-    // The log line and the screen stay as they were.
-    EXPECT_EQ(files.files["SPLBAY.ERR"].substr(0, 19), "RERIV-OVO: ERROR # ");
-    EXPECT_EQ(files.files["SPLBAY.ERR"].find(c.detail.empty() ? "\x01" : c.detail),
-              std::string::npos)
-        << "the detail stays out of SPLBAY.ERR";
+    // The log line keeps its fields and names what failed after them, as standard error does.
+    const std::string log = files.files["SPLBAY.ERR"];
+    EXPECT_EQ(log.substr(0, 19), "RERIV-OVO: ERROR # ");
+    const std::string tail = c.detail.empty() ? "\r\n" : ": " + c.detail + "\r\n";
+    ASSERT_GE(log.size(), tail.size());
+    EXPECT_EQ(log.substr(log.size() - tail.size()), tail) << log;
+    EXPECT_EQ(log.find(" AT "), log.size() - tail.size() - 12) << log;
     EXPECT_NE(LocalRowText(20).find(ErrorMessage(c.number) + "  Aborting"), std::string::npos);
   }
   EXPECT_EQ(line.sent, "") << "the caller sees nothing of it";

@@ -228,8 +228,7 @@ TEST_F(StartDoorTest, ConfigurationTroubleIsARunTimeError) {
   } catch (const DoorError& e) {
     EXPECT_EQ(e.number, 62);
     // The sysop is told which line, as for the door's own lines.
-    EXPECT_NE(e.detail.find("configuration file: line 3 missing (the file is too short)"),
-              std::string::npos)
+    EXPECT_NE(e.detail.find("short.cfg: line 3 missing (the file is too short)"), std::string::npos)
         << e.detail;
   }
 }
