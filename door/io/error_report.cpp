@@ -29,8 +29,7 @@ std::string ErrorStderrLine(int number, int location, const std::string& detail,
   std::string line = "splbay: error " + std::to_string(number) + " (" + ErrorMessage(number) +
                      ") at location " + std::to_string(location);
   if (!detail.empty()) line += ": " + detail;
-  if (log_err != 0)
-    line += " [SPLBAY.ERR not written: " + std::string(std::strerror(log_err)) + "]";
+  if (log_err != 0) line += " [SPLBAY.ERR not written: " + OwnFileReason(log_err) + "]";
   return line;
 }
 
@@ -41,7 +40,7 @@ void WriteErrorRecord(int number, int location, const std::string& detail, bool 
   // line on standard error is the only record left, so it says so.
   std::string log_line = ErrorLogLine(number, location, g_platform.clock->Now());
   if (detail_in_log && !detail.empty()) log_line += ": " + detail;
-  int err = g_platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
+  int err = g_platform.files->AppendOwnFile(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
   g_platform.processes->WriteDiagnostic(ErrorStderrLine(number, location, detail, err));
 }
 
