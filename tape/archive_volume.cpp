@@ -32,7 +32,13 @@ bool ArchiveVolume::Next(ListedMember& member) {
   member.name = name ? name : "";
   member.size = archive_entry_size_is_set(entry_) ? archive_entry_size(entry_) : 0;
   member.mtime = archive_entry_mtime_is_set(entry_) ? archive_entry_mtime(entry_) : 0;
-  member.regular = archive_entry_filetype(entry_) == AE_IFREG && !archive_entry_hardlink(entry_);
+  // A file is catalogued where its data is. A hard link that brings none (tar's) points back to a
+  // member that had it; one that brings it (cpio's last link) is the member with the data, and the
+  // earlier names of that file (several links, no data yet) get none.
+  const bool linked = archive_entry_hardlink(entry_) != nullptr;
+  const bool data_later = archive_entry_nlink(entry_) > 1 && member.size == 0;
+  member.regular =
+      archive_entry_filetype(entry_) == AE_IFREG && (linked ? member.size > 0 : !data_later);
   return true;
 }
 

@@ -13,10 +13,12 @@ namespace splbay::tape {
 
 // One member as an archive lists it.
 struct ListedMember {
-  std::string name;     // the member's path, any bytes
-  int64_t size = 0;     // bytes of data
-  int64_t mtime = 0;    // seconds since 1970
-  bool regular = true;  // a file with its own data (not a directory, link or device)
+  std::string name;   // the member's path, any bytes
+  int64_t size = 0;   // bytes of data
+  int64_t mtime = 0;  // seconds since 1970
+  // A file whose data is with this member (not a directory, symbolic link or device, nor a hard
+  // link without data, nor an earlier link of a file whose data a later one brings).
+  bool regular = true;
 };
 
 // The members that get a catalogue line and a DOS name. A restore walks the same members in the

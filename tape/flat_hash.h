@@ -18,6 +18,11 @@ class FlatHashTable {
     Slot(key);
     return used_ != before;
   }
+  bool Contains(uint64_t key) const {
+    if (keys_.empty()) return false;
+    key = Stored(key);
+    return keys_[Find(keys_, key)] == key;
+  }
   // The value of `key`, inserted as 0 when it was not there.
   uint32_t& operator[](uint64_t key) requires kWithValues { return values_[Slot(key)]; }
 

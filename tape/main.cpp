@@ -1,5 +1,7 @@
 // splbay-tape: the tape command of a Linux board. Volumes are archive files; RESTORE takes the
 // words RESTORE.BAT passes to TAPE, catalogue writes TAPELIST.LST from the volumes.
+#include <signal.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -7,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "caller_relay.h"
 #include "catalogue_command.h"
 #include "dos_names.h"
 #include "restore_command.h"
+#include "scratch_file.h"
 #include "tape_config.h"
 
 namespace {
@@ -17,6 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: splbay-tape [--volumes FOLDER] RESTORE TAPE-PATH RESTORE-FOLDER /V=N\n"
     "       splbay-tape catalogue [--output FILE] [VOLUMES-FOLDER]\n"
+    "       splbay-tape RELAY DESCRIPTOR [TELNET]   (standard input to the caller's line)\n"
     "The volumes folder is --volumes, else $SPLBAY_VOLUMES, else the line \"volumes = FOLDER\"\n"
     "of /etc/splbay/tape.conf (or of the file $SPLBAY_TAPE_CONFIG names).\n";
 
@@ -31,6 +36,31 @@ int Usage(const std::string& why) {
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";
+}
+
+// A caller who takes nothing for this long is taken for gone: the restore does not wait on them.
+constexpr int kRelayStallSeconds = 60;
+
+// RELAY N [TELNET]. Under the door script, which relays the whole batch to the caller itself
+// (SPLBAY_RELAYED set), the bytes go on unchanged to standard output: its relay converts them once.
+int RelayMain(const std::vector<std::string>& words) {
+  if (words.size() < 2 || words.size() > 3 ||
+      (words.size() == 3 && splbay::tape::UpperAscii(words[2]) != "TELNET"))
+    return Usage("RELAY takes a descriptor and optionally TELNET");
+  const std::string& number = words[1];
+  if (number.empty() || number.size() > 9 ||
+      number.find_first_not_of("0123456789") != std::string::npos)
+    return Usage("RELAY takes a descriptor number, not \"" + number + "\"");
+  signal(SIGHUP, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
+  splbay::tape::RelayState state;
+  state.telnet = words.size() == 3;
+  if (!Env("SPLBAY_RELAYED").empty()) {
+    splbay::tape::Relay(0, 1, false, state, kRelayStallSeconds);
+  } else {
+    splbay::tape::Relay(0, std::stoi(number), true, state, kRelayStallSeconds);
+  }
+  return 0;
 }
 
 // A DOS folder such as C:\RESTORE\ is the folder that SPLBAY_DRIVE_C names, as for the door.
@@ -122,7 +152,11 @@ int main(int argc, char** argv) {
     }
     return splbay::tape::CatalogueCommand(volumes, output, std::cerr);
   }
+  if (command == "RELAY") return RelayMain(words);
   if (command == "RESTORE") {
+    // A caller who hangs up while the restore runs does not stop it; SIGTERM removes the
+    // unfinished file before the end.
+    splbay::tape::ProtectRestoreFromSignals();
     if (words.size() != 4) return Usage("RESTORE takes a tape path, a folder and /V=N");
     std::string v = splbay::tape::UpperAscii(words[3]);
     if (v.rfind("/V=", 0) != 0) return Usage("the volume is given as /V=N");

@@ -20,8 +20,9 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: splbay CONFIG [FD] [-H n] [-D path] [-C charset] [/n | *n | %IRQ%]\n"
-    "       splbay CONFIG LOCAL\n"
+    "Usage: splbay CONFIG [FD | -H n | -S [HOST:]PORT [-W n] [-R n]] [-D path] [-C charset]\n"
+    "                     [--sysop-shell] [/n | *n | %IRQ%]\n"
+    "       splbay CONFIG LOCAL [--sysop-shell]\n"
     "       splbay /LOCAL\n"
     "       splbay --help | --version | --keys\n"
     "\n"
@@ -38,11 +39,17 @@ constexpr const char kUsage[] =
     "  -H n        the caller is on inherited descriptor n (a socket speaks Telnet)\n"
     "  -D path     the drop file, instead of line 1 of CONFIG\n"
     "  -C charset  the caller's terminal: cp437, utf-8 or auto (found out; the default)\n"
+    "  -S [HOST:]PORT  connect to the BBS's socket server that carries the caller (raw bytes,\n"
+    "              no Telnet; no sysop's screen); HOST is 127.0.0.1 unless named\n"
+    "  -W n, -R n  the caller's screen width and height as the BBS gives them\n"
+    "  --sysop-shell  the sysop's shell key (F5) works; off by default, so that a door started\n"
+    "              on the BBS's own terminal never gives the caller a shell\n"
     "  --help      this text\n"
     "  --version   the door's version\n"
     "  --keys      the sysop's keys and the terminal sequences the door takes for each\n"
     "\n"
-    "DOOR32.SYS comm type 2 puts the caller on the socket its line 2 names. The serial port COM n\n"
+    "DOOR32.SYS comm type 2 puts the caller on the socket its line 2 names (FD when the BBS runs\n"
+    "the door on a pseudo-terminal and writes -1 there). The serial port COM n\n"
     "is the device in SPLBAY_COM<n>, else /dev/ttyS<n-1>. SPLBAY_CALLER_CHARSET is -C's value\n"
     "when the switch is not given. Exit codes: 254 the caller left the door, 255 a restore was\n"
     "requested, 62 or 1 the caller logged off, 2 a fatal error (SPLBAY.ERR says which), 0\n"
@@ -82,13 +89,18 @@ int main(int argc, char** argv) {
   if (AnsweredInfoRequest(argc, argv)) return 0;
   std::string command_line;
   bool fd_mode = false;
+  bool socket_server = false;
   for (int i = 1; i < argc; ++i) {
     if (!command_line.empty()) command_line += ' ';
     command_line += argv[i];
     if (UpperCase(argv[i]) == "FD") fd_mode = true;
+    if (UpperCase(argv[i]) == "-S") socket_server = true;
   }
 
   HostPlatform host = MakeHostPlatform(fd_mode);
+  // A BBS that carries the caller on its socket server starts the door on its own terminal or on
+  // none: there is no sysop's screen to draw.
+  if (socket_server) host.console->Release();
   g_platform = Platform{host.clock.get(), host.files.get(), host.processes.get(),
                         host.console.get(), host.line.get()};
 

@@ -78,10 +78,16 @@ std::string RestoreBatchText(const RestoreBatchRequest& r) {
   std::string command;
   std::string line_end;
   if (r.shell_form) {
-    // Output and complaints alike go where the caller sees them.
+    // Output and complaints alike go where the caller sees them. A channel the BBS handed over
+    // gets them through the tape command's relay: CR LF line ends (and 0xFF doubled for Telnet)
+    // for the caller's terminal, on a descriptor of any number, and a caller who hangs up never
+    // breaks the restore's pipe. The door script finds this relay and passes the whole batch
+    // through it.
     std::string redirect;
     if (r.redirect_to_port) {
-      redirect = r.caller_on_fd ? " 2>&1" : " >" + ShellQuoted(r.serial_device) + " 2>&1";
+      redirect = r.caller_on_fd ? " 2>&1 | TAPE RELAY " + std::to_string(r.caller_descriptor) +
+                                      (r.caller_telnet ? " TELNET" : "")
+                                : " >" + ShellQuoted(r.serial_device) + " 2>&1";
     }
     const std::string volume = "/V=" + r.volume_text;
     command = "TAPE RESTORE " + ShellQuoted(r.tape_path) + " " + ShellQuoted(r.restore_dir) + " " +
@@ -116,12 +122,17 @@ RestoreBatchRequest CurrentRestoreBatch() {
   r.port_digit = g_app.port_digit;
   r.shell_form = g_app.settings.shell_batch;
   r.caller_on_fd = g_line.fossil_mode == 1 || g_line.handle >= 0;
+  r.caller_descriptor = g_line.handle >= 0 ? g_line.handle : 1;
+  r.caller_telnet = g_platform.line != nullptr && g_platform.line->IsNetwork();
   // On Windows the DOS-form batch can only name a port the door opened by its number: a line the
   // BBS handed over (a socket, a COM handle whose number no drop file gives, standard input and
   // output) has no name there, and "> COM1" would send the tape's output to whatever else is on
   // that port. The output then stays with the batch.
   if (!r.shell_form && r.caller_on_fd && g_platform.files->Style() == PathStyle::kWindows)
     r.redirect_to_port = false;
+  // The connection to the BBS's socket server is the door's own and ends with it: nothing of the
+  // batch can reach the caller there, and no serial port stands in for it.
+  if (!g_line.connect_host.empty()) r.redirect_to_port = false;
   if (r.shell_form && r.redirect_to_port && !r.caller_on_fd) {
     r.serial_device = SerialDeviceFor(g_app.port_digit);
   }

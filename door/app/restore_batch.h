@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,10 @@ struct RestoreBatchRequest {
   // The caller is on a channel the BBS handed over (FD mode, an inherited socket or handle), not
   // a serial device the door opens: the tape output goes to the batch's own output.
   bool caller_on_fd = false;
+  // That channel's descriptor in the batch (1 for FD mode's standard output, else the inherited
+  // one), and whether it is a network connection speaking Telnet.
+  int64_t caller_descriptor = 1;
+  bool caller_telnet = false;
   std::string serial_device;  // the caller's serial device (shell form, direct mode)
 };
 

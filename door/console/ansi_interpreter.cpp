@@ -1,6 +1,7 @@
 #include "door/console/ansi_interpreter.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "door/console/local_screen.h"
@@ -194,28 +195,48 @@ void ApplyCsi(const std::string& body, char final) {
   }
 }
 
-// One more byte of an escape sequence under way. The terminal gets every byte as it comes; the
-// shadow screen acts once the sequence is whole.
+// The control sequences the sysop's terminal is given: those the shadow screen follows itself
+// (cursor, erase, colour, scroll region, saved position, the cursor's visibility). Anything else
+// (a title or clipboard request, a device report that would type into the sysop's keyboard, a
+// reset) could come from a caller or a drop file and is kept from the terminal.
+bool PassedOn(const std::string& body, char final) {
+  const bool private_mode = !body.empty() && body[0] == '?';
+  for (size_t i = private_mode ? 1 : 0; i < body.size(); ++i)
+    if (!(body[i] >= '0' && body[i] <= '9') && body[i] != ';') return false;
+  if (private_mode) return (final == 'h' || final == 'l') && body == "?25";
+  return std::string_view("HfABCDJKmsur").find(final) != std::string_view::npos;
+}
+
+// One more byte of an escape sequence under way. Nothing of it reaches the terminal until it is
+// whole and known, then the whole sequence does.
 void ContinueEscape(unsigned char ch, std::string& out) {
   auto& s = S();
-  out += static_cast<char>(ch);
   s.pending_escape.push_back(static_cast<char>(ch));
   const std::string& e = s.pending_escape;
   if (e.size() == 2 && ch != '[') {  // ESC followed by anything but [ : not a sequence
     if (ch == '7') {
       s.saved_row = s.row;
       s.saved_col = s.col;
+      out += e;
     } else if (ch == '8') {
       s.row = s.saved_row;
       s.col = s.saved_col;
+      out += e;
     }
     s.pending_escape.clear();
     return;
   }
   if (e.size() > 2 && ch >= 0x40 && ch <= 0x7E) {
-    ApplyCsi(e.substr(2, e.size() - 3), static_cast<char>(ch));
-    // ANSI.SYS homes the cursor on a full clear; a VT100 terminal leaves it where it was.
-    if (e == "\x1b[2J") out += "\x1b[H";
+    const std::string body = e.substr(2, e.size() - 3);
+    if (PassedOn(body, static_cast<char>(ch))) {
+      ApplyCsi(body, static_cast<char>(ch));
+      out += e;
+      // ANSI.SYS homes the cursor on a full clear; a VT100 terminal leaves it where it was.
+      if (e == "\x1b[2J") out += "\x1b[H";
+    }
+    s.pending_escape.clear();
+  } else if (e.size() > 2 && (ch < 0x20 || ch > 0x7E)) {
+    // A control or 8-bit byte inside a sequence: the sequence is broken and dropped.
     s.pending_escape.clear();
   } else if (e.size() > 40) {  // a runaway sequence changes nothing on the shadow screen
     s.pending_escape.clear();
@@ -228,7 +249,6 @@ bool ApplyControl(unsigned char ch, std::string& out) {
   switch (ch) {
     case 27:
       s.pending_escape.assign(1, '\x1b');
-      out += '\x1b';
       return true;
     case 13:
       s.col = 0;
@@ -264,6 +284,14 @@ bool ApplyControl(unsigned char ch, std::string& out) {
 
 }  // namespace
 
+std::string TerminalGlyph(unsigned char ch, bool utf8) {
+  if (utf8) return Cp437Utf8(ch);
+  // A terminal that is not UTF-8 takes the bytes as they are: C0 and C1 controls and DEL would
+  // act on it rather than show, so they show as a dot.
+  if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) return ".";
+  return std::string(1, static_cast<char>(ch));
+}
+
 void InterpretAnsi(std::string_view bytes, std::string& out, bool utf8) {
   for (unsigned char ch : bytes) {
     if (!S().pending_escape.empty()) {
@@ -273,11 +301,7 @@ void InterpretAnsi(std::string_view bytes, std::string& out, bool utf8) {
     if (ApplyControl(ch, out)) continue;
     // Past column 80 the terminal wraps by itself, as ANSI.SYS does; the bytes stay the caller's.
     PutGlyph(ch);
-    if (utf8) {
-      out += Cp437Utf8(ch);
-    } else {
-      out += static_cast<char>(ch);
-    }
+    out += TerminalGlyph(ch, utf8);
   }
 }
 

@@ -15,6 +15,10 @@ namespace splbay {
 // shown through Unicode when `utf8`). A sequence cut between two calls carries on in the next.
 void InterpretAnsi(std::string_view bytes, std::string& out, bool utf8);
 
+// What the terminal is sent to show the CP437 character `ch`: its Unicode form for a UTF-8
+// terminal, else the byte itself unless it is a control, which shows as a dot.
+std::string TerminalGlyph(unsigned char ch, bool utf8);
+
 // A blank cell in the given attribute.
 uint16_t BlankCell(int attribute);
 // Blanks the cells from one 0-based position to another, inclusive, in the current attribute.

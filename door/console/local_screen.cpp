@@ -90,7 +90,7 @@ std::string StatusRowsBytes() {
         out += SgrFor(current);
       }
       unsigned char ch = static_cast<unsigned char>(cell & 0xFF);
-      out += utf8 ? std::string(Cp437Utf8(ch)) : std::string(1, ch);
+      out += TerminalGlyph(ch, utf8);
     }
   }
   return out +
@@ -171,11 +171,7 @@ void LocalPutText(int row, int col, std::string_view text, int fg, int bg) {
   for (unsigned char ch : text) {
     if (c < 0 || c >= kScreenCols) break;
     S().cells[(row - 1) * kScreenCols + c] = static_cast<uint16_t>(attribute << 8 | ch);
-    if (utf8) {
-      out += Cp437Utf8(ch);
-    } else {
-      out += static_cast<char>(ch);
-    }
+    out += TerminalGlyph(ch, utf8);
     ++c;
   }
   out +=
@@ -221,7 +217,7 @@ void LocalRepaint() {
         current = attribute;
       }
       unsigned char ch = static_cast<unsigned char>(cell & 0xFF);
-      out += utf8 ? std::string(Cp437Utf8(ch)) : std::string(1, ch);
+      out += TerminalGlyph(ch, utf8);
     }
   }
   char buf[48];

@@ -86,13 +86,45 @@ void DeleteFirstTwo(std::string& p, char c) {
   }
 }
 
-// The caller's screen height: what the caller's Telnet client reported, else the PC's 25 rows.
-// A screen too small for the door's 23-row text area counts as 23.
+// The height the door's screens are made for: the text area and the row below it that a line
+// end at row 23 moves to, so the next line end scrolls.
+constexpr int kDoorScreenRows = 24;
+
+// What the caller's Telnet client reported, or its pseudo-terminal's size; 0 when unknown.
+int ReportedCallerRows() {
+  return g_platform.line != nullptr ? g_platform.line->ScreenRows() : 0;
+}
+
+// The caller's scrolling height: 24 while the door keeps a taller screen's scrolling to rows 1
+// to 24, else what the caller reported, else the PC's 25 rows. A screen too small for the door's
+// 23-row text area counts as 23.
 int CallerScreenRows() {
   constexpr int kPcScreenRows = 25;
-  int rows = g_platform.line != nullptr ? g_platform.line->ScreenRows() : 0;
+  if (g_output.caller_area_rows > 0) return kDoorScreenRows;
+  int rows = ReportedCallerRows();
   if (rows <= 0) return kPcScreenRows;
   return std::max(rows, 23);
+}
+
+// A terminal taller than 24 rows scrolls only at its own last row, so the two line ends that
+// scroll a 24-row screen by one would leave the text of row 23 in place to be overwritten by the
+// next line. A scroll region of rows 1 to 24 makes such a terminal scroll as a 24-row one does;
+// it needs ANSI and a known height, and is set again after the caller's window changes height
+// (terminals drop their margins on a resize). The region homes the cursor, so it goes out only
+// just before the cursor is placed anew. Serial callers, 24-row callers and callers of unknown
+// height get none of it.
+std::string CallerScrollAreaBytes() {
+  auto& o = g_output;
+  if (g_session.local_mode != 0 || o.caller_area_released) return "";
+  const int rows = g_session.ansi ? ReportedCallerRows() : 0;
+  if (rows > kDoorScreenRows) {
+    if (o.caller_area_rows == rows) return "";
+    o.caller_area_rows = static_cast<int16_t>(rows);
+    return "\x1b[1;" + std::to_string(kDoorScreenRows) + "r";
+  }
+  if (o.caller_area_rows == 0) return "";
+  o.caller_area_rows = 0;
+  return "\x1b[r";
 }
 
 // One line end to the caller, and the same move in the sysop's 23-row window. Below row 23 the
@@ -193,7 +225,11 @@ void DisplayText(const std::string& text, const TextOptions& options) {
   LocalGotoXY(g_output.screen_row, g_output.screen_col);
   LocalWrite(o);
   if (g_session.ansi) g_output.caller_rows_below = 0;
-  if (!g_session.local_mode) SerialSend(options.beep ? o + "\a" : o);
+  if (!g_session.local_mode) {
+    // O begins with the cursor position, which the scroll region's homing needs.
+    const std::string area = g_session.ansi ? CallerScrollAreaBytes() : std::string();
+    SerialSend(area + (options.beep ? o + "\a" : o));
+  }
 
   g_output.screen_col = static_cast<int16_t>(std::min(80, g_output.screen_col + plain_len));
   if (options.newline) SendNewLines(1);
@@ -216,7 +252,9 @@ void ClearScreen(int bg) {
     bg = 0;
   }
   std::string x = Sequence(15, bg) + "\x1b[2J";
-  if (!g_session.local_mode) SerialSend(g_session.ansi ? x : std::string("\f"));
+  if (!g_session.local_mode) {
+    SerialSend(g_session.ansi ? CallerScrollAreaBytes() + x : std::string("\f"));
+  }
   // The shadow screen follows even while the sysop has the local copy switched off.
   LocalGotoXY(1, 1);
   LocalWrite(x);
@@ -236,6 +274,18 @@ void ClearToEol(int row, int col, int bg) {
   }
   DisplayText("", {});
   LocalGotoXY(g_output.screen_row, g_output.screen_col);
+}
+
+void ReleaseCallerScrollArea() {
+  auto& o = g_output;
+  if (o.caller_area_released) return;
+  o.caller_area_released = true;
+  if (o.caller_area_rows == 0 || g_session.local_mode != 0 || SerialNoCarrier()) return;
+  o.caller_area_rows = 0;
+  // Releasing homes the cursor: it goes back to where the door's output ended.
+  const int row = std::clamp(o.screen_row + o.caller_rows_below, 1, kDoorScreenRows);
+  const int col = std::clamp<int>(o.screen_col, 1, 80);
+  SerialSend("\x1b[r\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
 }
 
 void SendNewLines(int count) {

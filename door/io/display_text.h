@@ -32,6 +32,10 @@ void DisplayText(const std::string& text, const TextOptions& options);
 void ClearScreen(int bg);
 void ClearToEol(int row, int col, int bg);
 void SendNewLines(int count);
+// Gives a caller taller than 24 rows its whole screen back (the door keeps its scrolling to rows
+// 1 to 24 while it talks to it) and leaves the cursor where the door's output ended. Once
+// released it stays released; nothing is sent when it was never kept.
+void ReleaseCallerScrollArea();
 
 // Only the caller's half of DisplayText's markup work, exposed for the tests and the fuzzer: the
 // coloured text (the base colours, the spans with their own colours and resets) and the plain
@@ -51,6 +55,10 @@ struct OutputState {
   // How many rows below row 23 the caller's cursor sits (line ends at row 23 move it down until
   // it reaches the caller's last row). Cleared whenever the caller's cursor is placed.
   int16_t caller_rows_below = 0;
+  // The caller's height for which its scrolling was kept to rows 1 to 24 (0: it never was, or
+  // it was given back), and whether the session gave it back for good.
+  int16_t caller_area_rows = 0;
+  bool caller_area_released = false;
 };
 
 // Program-wide: the one output position of the session.

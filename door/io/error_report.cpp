@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "door/console/local_screen.h"
+#include "door/io/display_text.h"
+#include "door/line/caller_line.h"
 #include "door/platform/door_error.h"
 #include "door/platform/dos_path.h"
 #include "door/platform/error_codes.h"
@@ -35,7 +37,9 @@ std::string ErrorStderrLine(int number, int location, const std::string& detail,
 
 namespace {
 
-void WriteErrorRecord(int number, int location, const std::string& detail, bool detail_in_log) {
+void WriteErrorRecord(int number, int location, const std::string& raw_detail, bool detail_in_log) {
+  // The detail quotes drop files, paths and answers: a sysop reads it on a terminal.
+  const std::string detail = PrintableText(raw_detail);
   // The log goes to the door's current directory. When it cannot be written (a full disk) the
   // line on standard error is the only record left, so it says so.
   std::string log_line = ErrorLogLine(number, location, g_platform.clock->Now());
@@ -52,6 +56,16 @@ void LogError(int number, int location, const std::string& detail) {
 
 void LogFailureNamed(int number, int location, const std::string& detail) {
   WriteErrorRecord(number, location, detail, true);
+}
+
+void LogWarning(int location, const std::string& detail) {
+  const LocalTime now = g_platform.clock->Now();
+  const std::string log_line = "RERIV-OVO: WARNING in Line" + NumberItem(location) + " ON " +
+                               DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + ": " + detail;
+  int err = g_platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
+  std::string line = "splbay: warning at location " + std::to_string(location) + ": " + detail;
+  if (err != 0) line += " [SPLBAY.ERR not written: " + std::string(std::strerror(err)) + "]";
+  g_platform.processes->WriteDiagnostic(line);
 }
 
 void ReportError(int number, int location, const std::string& detail) {
@@ -73,6 +87,9 @@ void ReportError(int number, int location, const std::string& detail) {
     g_platform.clock->WaitForInput(false, true, ms);
   }
   LogError(number, location, detail);
+  // The caller's screen goes back to the BBS whole; a line lost meanwhile changes nothing here.
+  g_line.carrier_armed = false;
+  ReleaseCallerScrollArea();
   // A request already complete (RESTORE.BAT written, the lock handed over) is still carried out.
   throw ProgramEnd{g_exit.exit_code == kExitRestoreRequested ? kExitRestoreRequested
                                                              : kExitFatalError};

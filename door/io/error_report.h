@@ -18,6 +18,9 @@ void LogError(int number, int location, const std::string& detail);
 // The same for a failure the door answers with a notice of its own (no report screen names it):
 // the SPLBAY.ERR line also carries `detail` after the time.
 void LogFailureNamed(int number, int location, const std::string& detail);
+// A SPLBAY.ERR line and a standard-error line for something the door put right and went on
+// with (a drop-file number beyond its field): a warning, not an error number.
+void LogWarning(int location, const std::string& detail);
 [[noreturn]] void ReportError(int number, int location, const std::string& detail = "");
 
 }  // namespace splbay

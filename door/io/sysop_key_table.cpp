@@ -79,8 +79,11 @@ constexpr SysopKey kTable[] = {
      "sessions. No other file carries it.",
      kF4},
     {"F5", kKeyF5, "Shell",
-     "The sysop's command interpreter ($SHELL, else /bin/sh) runs on the sysop's terminal and the "
-     "door waits for it; then the interrupted screen and prompt come back, with what the caller "
+     "Only in a local session or when the door was started with --sysop-shell; without it the "
+     "key only says so on the "
+     "sysop's last row. The sysop's command interpreter ($SHELL, else /bin/sh) runs on the "
+     "sysop's terminal and the door waits for it; then the interrupted screen and prompt come "
+     "back, with what the caller "
      "had typed. The caller's time runs on meanwhile; the inactivity limit starts again when the "
      "sysop is back.",
      "\"Sysop has exited to DOS ...\"; on the sysop's return \"I'm back. Thanks for waiting!\" "

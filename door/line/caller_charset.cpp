@@ -89,6 +89,24 @@ std::string CallerUtf8Bytes(Utf8OutputState& state, std::string_view cp437) {
   return out;
 }
 
+std::string CallerCp437Bytes(Utf8OutputState& state, std::string_view cp437) {
+  std::string out;
+  out.reserve(cp437.size());
+  for (char c : cp437) {
+    out += c;
+    if (!state.escape.empty()) {
+      state.escape += c;
+      if (EscapeEnds(state.escape)) {
+        if (state.escape == "\x1b[2J") out += "\x1b[H";
+        state.escape.clear();
+      }
+    } else if (static_cast<unsigned char>(c) == kEscape) {
+      state.escape.assign(1, c);
+    }
+  }
+  return out;
+}
+
 void DecodeUtf8Key(Utf8KeyState& s, unsigned char byte, std::string& keys) {
   if (s.needed > 0) {
     if ((byte & 0xC0) == 0x80) {

@@ -33,6 +33,10 @@ struct Utf8OutputState {
   std::string escape;  // the escape sequence under way
 };
 std::string CallerUtf8Bytes(Utf8OutputState& state, std::string_view cp437);
+// Output to a code page 437 caller on a channel: the bytes as they are, with ESC[2J followed by
+// ESC[H as for a UTF-8 caller, since the terminals behind a socket or a BBS's pseudo-terminal are
+// VT-style whatever character set they show. Shares the escape state with CallerUtf8Bytes.
+std::string CallerCp437Bytes(Utf8OutputState& state, std::string_view cp437);
 
 // The keys of a UTF-8 caller, one received byte at a time: a whole character appends its code
 // page 437 byte to `keys` ('?' for a character code page 437 lacks, and for bytes that are not

@@ -36,7 +36,9 @@ int ReadKey() {
 }  // namespace
 
 bool LineIsChannel() {
-  if (g_line.fossil_mode == 1 || g_line.comm_type == kCommTypeTelnet) return true;
+  if (g_line.fossil_mode == 1 || g_line.comm_type == kCommTypeTelnet || g_line.handle >= 0 ||
+      !g_line.connect_host.empty())
+    return true;
   return g_platform.line != nullptr && g_platform.line->IsNetwork();
 }
 
@@ -48,7 +50,7 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
   g_line.serial_lookahead = -1;
   // A channel the BBS hands over (its standard input/output, an inherited descriptor) is the
   // caller's line whatever port the drop file names, port 0 included.
-  const bool channel = fossil == 1 || g_line.handle >= 0;
+  const bool channel = LineIsChannel();
   if (port == 0 && !channel) return;
   LineSettings settings;
   settings.port = port;
@@ -56,10 +58,20 @@ void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int
   settings.flow_control = flow_control;
   settings.handle = g_line.handle;
   settings.must_be_socket = g_line.comm_type == kCommTypeTelnet;
+  settings.stall_limit_seconds = g_line.send_stall_seconds;
+  settings.connect_host = g_line.connect_host;
+  settings.connect_port = g_line.connect_port;
+  settings.screen_rows = g_line.screen_rows;
   int err = g_platform.line->Open(settings);
-  if (g_line.handle >= 0 && err != 0) {
+  if (!g_line.connect_host.empty() && err != 0) {
     throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,
-                    "handle " + std::to_string(g_line.handle) +
+                    "-S " + g_line.connect_host + ":" + std::to_string(g_line.connect_port) +
+                        ": cannot connect: errno " + std::to_string(err)};
+  }
+  if (g_line.handle >= 0 && err != 0) {
+    const std::string origin = g_line.handle_origin.empty() ? "" : g_line.handle_origin + ": ";
+    throw DoorError{kErrDeviceUnavailable, kLocSerialOpen,
+                    origin + "handle " + std::to_string(g_line.handle) +
                         (err == ENOTSOCK ? " is not a socket" : " is not open") + ": errno " +
                         std::to_string(err)};
   }
@@ -118,9 +130,11 @@ void SerialSend(std::string_view text) {
     return;
   }
   // Every byte to a UTF-8 caller passes here, so the translation is in one place.
-  const bool sent = g_line.caller_utf8
-                        ? g_platform.line->Send(CallerUtf8Bytes(g_line.utf8_output, text))
-                        : g_platform.line->Send(text);
+  // A serial caller's bytes go out exactly as the door made them.
+  const bool sent =
+      g_line.caller_utf8 ? g_platform.line->Send(CallerUtf8Bytes(g_line.utf8_output, text))
+      : LineIsChannel()  ? g_platform.line->Send(CallerCp437Bytes(g_line.utf8_output, text))
+                         : g_platform.line->Send(text);
   if (!sent) RaiseCarrierLoss();
 }
 

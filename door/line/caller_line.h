@@ -13,8 +13,9 @@ namespace splbay {
 // The status a FOSSIL driver reports when it is present and initialised (1954 hexadecimal).
 constexpr int16_t kFossilPresent = 6484;
 
-// True when the caller's line is a channel the BBS hands over (FD mode, an inherited socket)
-// rather than a modem line: such a line is always remote, and hanging it up is closing it.
+// True when the caller's line is a channel the BBS hands over (FD mode, an inherited descriptor,
+// the BBS's socket server) rather than a modem line: such a line is always remote, and hanging it
+// up is closing it.
 bool LineIsChannel();
 
 // port, irq-or-status (by reference), data bits, parity code, speed, flow control, FOSSIL flag.
@@ -43,9 +44,18 @@ struct LineState {
   int16_t fossil_status = 0;
   // An inherited descriptor that is the caller's line (-H, or the DOOR32.SYS handle); -1: none.
   LineHandle handle = -1;
+  // -S: the BBS's socket server that carries the caller (raw bytes, no Telnet); empty: none.
+  std::string connect_host;
+  int connect_port = 0;
+  int screen_rows = 0;  // -R: the caller's height as the BBS gave it; 0 unknown
+  // What named the handle ("-H 5", "C:\\NODE1\\DOOR32.SYS line 2: \"5\""), for the messages.
+  std::string handle_origin;
   // DOOR32.SYS line 1: 0 local, 1 serial, 2 Telnet socket; -1 when no DOOR32.SYS was read.
   int16_t comm_type = -1;
   bool port_opened = false;
+  // A caller who reads nothing this long while the door sends is gone (the session sets it from
+  // its inactivity limit).
+  double send_stall_seconds = 240;
   // What the session does when the line is lost (CarrierLost), installed by the session; it runs
   // only while armed, and is disarmed before it runs, since it still talks to the line.
   void (*carrier_handler)() = nullptr;

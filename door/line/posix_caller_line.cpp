@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -6,8 +7,10 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -37,8 +40,17 @@ class PosixCallerLine : public CallerLine {
     Close();
     hung_up_ = false;
     owns_fd_ = false;
+    stall_limit_seconds_ = settings.stall_limit_seconds;
+    given_rows_ = settings.screen_rows;
+    raw_socket_ = false;
     terminal_channel_ = false;
-    if (settings.handle >= 0) {
+    if (!settings.connect_host.empty()) {
+      const int fd = ConnectTo(settings.connect_host, settings.connect_port);
+      if (fd < 0) return -fd;
+      in_ = out_ = fd;
+      owns_fd_ = true;
+      raw_socket_ = true;
+    } else if (settings.handle >= 0) {
       if (settings.handle > INT_MAX) return EBADF;  // no descriptor is that high
       const int fd = static_cast<int>(settings.handle);
       if (fcntl(fd, F_GETFL) < 0) return EBADF;
@@ -70,7 +82,7 @@ class PosixCallerLine : public CallerLine {
     }
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) SetRaw(settings.flow_control);
     open_ = true;
-    if (network_) {
+    if (network_ && !raw_socket_) {
       input_.telnet = TelnetState{};
       WriteAll(TelnetOpening(input_.telnet));
     }
@@ -95,6 +107,7 @@ class PosixCallerLine : public CallerLine {
   bool IsNetwork() const override { return open_ && network_; }
   int ScreenRows() const override {
     if (!open_) return 0;
+    if (given_rows_ > 0) return given_rows_;
     if (network_) return input_.telnet.window_rows;
     // A BBS (or telnetd) that runs the door on a pseudo-terminal sizes it as the caller's screen.
     winsize size{};
@@ -104,7 +117,7 @@ class PosixCallerLine : public CallerLine {
 
   bool Send(std::string_view bytes) override {
     if (!open_ || hung_up_) return false;
-    if (network_) return WriteAll(TelnetEscape(bytes));
+    if (Telnet()) return WriteAll(TelnetEscape(bytes));
     return WriteAll(bytes);
   }
 
@@ -126,7 +139,7 @@ class PosixCallerLine : public CallerLine {
       }
       if (n < 0) return -1;
       const std::string reply =
-          ReceiveInput(input_, std::string_view(buf, static_cast<size_t>(n)), network_);
+          ReceiveInput(input_, std::string_view(buf, static_cast<size_t>(n)), Telnet());
       if (!reply.empty()) WriteAll(reply);
       if (!InputWaiting(input_)) return -1;  // only commands arrived
     }
@@ -178,7 +191,7 @@ class PosixCallerLine : public CallerLine {
       ssize_t n = read(in_, buf, sizeof buf);
       if (n <= 0) break;
       const std::string reply =
-          DiscardInput(input_, std::string_view(buf, static_cast<size_t>(n)), network_);
+          DiscardInput(input_, std::string_view(buf, static_cast<size_t>(n)), Telnet());
       if (!reply.empty()) WriteAll(reply);
     }
   }
@@ -193,6 +206,50 @@ class PosixCallerLine : public CallerLine {
   }
 
  private:
+  // A connection the BBS handed over speaks Telnet; one to the BBS's socket server carries the
+  // caller's bytes as they are.
+  bool Telnet() const { return network_ && !raw_socket_; }
+
+  // A connected TCP socket to the BBS's server, or -errno. The BBS is listening already, so a
+  // connection that takes longer than a few seconds is not coming.
+  static int ConnectTo(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found)
+      return -EHOSTUNREACH;
+    int err = ECONNREFUSED;
+    for (addrinfo* a = found; a != nullptr; a = a->ai_next) {
+      const int fd =
+          socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC | SOCK_NONBLOCK, a->ai_protocol);
+      if (fd < 0) {
+        err = errno;
+        continue;
+      }
+      int r = connect(fd, a->ai_addr, a->ai_addrlen);
+      if (r != 0 && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        socklen_t len = sizeof err;
+        r = poll(&p, 1, 5000) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) == 0 &&
+                    err == 0
+                ? 0
+                : -1;
+        if (r != 0 && err == 0) err = ETIMEDOUT;
+      } else if (r != 0) {
+        err = errno;
+      }
+      if (r == 0) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        freeaddrinfo(found);
+        return fd;
+      }
+      close(fd);
+    }
+    freeaddrinfo(found);
+    return -err;
+  }
+
   void SetRaw(int flow_control) {
     have_saved_ = true;
     termios t = saved_;
@@ -218,29 +275,53 @@ class PosixCallerLine : public CallerLine {
     }
   }
 
+  // Every byte, or false when the caller is gone. The wait is bounded: a caller who reads
+  // nothing for the stall limit (the session's inactivity limit) is as gone as one who hung up,
+  // and a stop asked for by the BBS ends the wait at once. A blocking descriptor the BBS lent
+  // keeps its mode (the BBS shares it): a socket is written without waiting, anything else in
+  // pieces small enough never to block once poll has said it is writable.
   bool WriteAll(std::string_view bytes) {
+    constexpr size_t kPiece = 256;
+    constexpr int kPollMs = 100;
     size_t done = 0;
+    double stalled_since = -1;
     while (done < bytes.size()) {
-      ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
-      if (n >= 0) {
+      if (processes_->TerminationRequested()) return LostLine();
+      const size_t left = bytes.size() - done;
+      pollfd p{out_, POLLOUT, 0};
+      const int ready = poll(&p, 1, kPollMs);
+      if (ready < 0 && errno != EINTR) return LostLine();
+      if (ready > 0 && (p.revents & (POLLERR | POLLNVAL | POLLHUP)) && !(p.revents & POLLOUT))
+        return LostLine();
+      ssize_t n = -1;
+      errno = EAGAIN;
+      if (ready > 0 && (p.revents & POLLOUT)) {
+        n = network_ ? send(out_, bytes.data() + done, left, MSG_DONTWAIT | MSG_NOSIGNAL)
+                     : write(out_, bytes.data() + done, std::min(left, kPiece));
+      }
+      if (n > 0) {
         done += static_cast<size_t>(n);
+        stalled_since = -1;
         continue;
       }
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        // Wait for the line (flow control may hold it), but never past a hang-up or a stop.
-        pollfd p{out_, POLLOUT, 0};
-        poll(&p, 1, 100);
-        if ((p.revents & (POLLHUP | POLLERR)) || processes_->TerminationRequested()) {
-          hung_up_ = true;
-          return false;
-        }
-        continue;
-      }
-      hung_up_ = true;  // EPIPE, ECONNRESET, EIO: the caller is gone
-      return false;
+      if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+        return LostLine();  // EPIPE, ECONNRESET, EIO, EBADF, ENXIO: the caller is gone
+      const double now = MonotonicSeconds();
+      if (stalled_since < 0) stalled_since = now;
+      if (now - stalled_since >= stall_limit_seconds_) return LostLine();
     }
     return true;
+  }
+
+  bool LostLine() {
+    hung_up_ = true;
+    return false;
+  }
+
+  static double MonotonicSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
   }
 
   Processes* processes_;
@@ -251,6 +332,9 @@ class PosixCallerLine : public CallerLine {
   bool hung_up_ = false;
   bool modem_lines_ = false;
   bool have_saved_ = false;
+  double stall_limit_seconds_ = 240;
+  int given_rows_ = 0;
+  bool raw_socket_ = false;  // connected to the BBS's socket server: no Telnet
   int in_ = -1;
   int out_ = -1;
   termios saved_{};

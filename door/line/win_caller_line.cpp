@@ -81,6 +81,9 @@ class WinCallerLine : public CallerLine {
     kind_ = Kind::kNone;
     owns_ = false;
     inherited_ = nullptr;
+    stall_limit_seconds_ = settings.stall_limit_seconds;
+    // A BBS's socket server (-S) is served on Linux only: the Windows BBSes hand the socket over.
+    if (!settings.connect_host.empty()) return ENOSYS;
     if (settings.handle >= 0) {
       const auto value = static_cast<uintptr_t>(settings.handle);
       inherited_ = reinterpret_cast<HANDLE>(value);
@@ -395,14 +398,23 @@ class WinCallerLine : public CallerLine {
     }
   }
 
+  // A caller who reads nothing for the stall limit (the session's inactivity limit) is gone.
+  bool Stalled(ULONGLONG& stalled_since) const {
+    const ULONGLONG now = GetTickCount64();
+    if (stalled_since == 0) stalled_since = now;
+    return static_cast<double>(now - stalled_since) >= stall_limit_seconds_ * 1000.0;
+  }
+
   bool WriteAll(std::string_view bytes) {
     size_t done = 0;
+    ULONGLONG stalled_since = 0;
     while (done < bytes.size()) {
       const int chunk = static_cast<int>(std::min<size_t>(bytes.size() - done, 1 << 16));
       if (kind_ == Kind::kSocket) {
         int n = send(socket_, bytes.data() + done, chunk, 0);
-        if (n >= 0) {
+        if (n > 0) {
           done += static_cast<size_t>(n);
+          stalled_since = 0;
           continue;
         }
         if (WSAGetLastError() != WSAEWOULDBLOCK) {
@@ -415,7 +427,7 @@ class WinCallerLine : public CallerLine {
         FD_SET(socket_, &writable);
         timeval wait{0, 100000};
         select(0, nullptr, &writable, nullptr, &wait);
-        if (processes_->TerminationRequested()) {
+        if (processes_->TerminationRequested() || Stalled(stalled_since)) {
           hung_up_ = true;
           return false;
         }
@@ -428,12 +440,13 @@ class WinCallerLine : public CallerLine {
       }
       if (n == 0) {
         // A COM port held by flow control: go on waiting unless the caller is gone.
-        if (processes_->TerminationRequested() || !CarrierPresent()) {
+        if (processes_->TerminationRequested() || !CarrierPresent() || Stalled(stalled_since)) {
           hung_up_ = true;
           return false;
         }
         continue;
       }
+      stalled_since = 0;
       done += n;
     }
     return true;
@@ -445,6 +458,7 @@ class WinCallerLine : public CallerLine {
   bool owns_ = false;
   bool hung_up_ = false;
   bool peer_closed_ = false;  // the caller closed the connection (data may still wait)
+  double stall_limit_seconds_ = 240;
   HANDLE inherited_ = nullptr;
   HANDLE in_ = nullptr;
   HANDLE out_ = nullptr;

@@ -245,3 +245,45 @@ double ReadDecimalNumber(const std::string& text) {
 }
 
 }  // namespace splbay
+
+namespace splbay {
+
+std::string PrintableText(std::string_view text) {
+  std::string out;
+  auto escape = [&out](unsigned char b) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  };
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x20 && b < 0x7F) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 character of U+00A0 or above passes; anything else is escaped byte by byte.
+    size_t length = b >= 0xC2 && b <= 0xDF   ? 2
+                    : b >= 0xE0 && b <= 0xEF ? 3
+                    : b >= 0xF0 && b <= 0xF4 ? 4
+                                             : 0;
+    if (length > 0 && i + length <= text.size()) {
+      bool whole = true;
+      for (size_t k = 1; k < length; ++k)
+        whole = whole && (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+      const bool c1 = b == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+      if (whole && !c1) {
+        out.append(text.substr(i, length));
+        i += length;
+        continue;
+      }
+    }
+    escape(b);
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace splbay

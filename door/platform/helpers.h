@@ -31,6 +31,10 @@ std::string Mid(const std::string& s, int start, int n);
 std::string Trim(const std::string& s);  // blanks removed at both ends
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
+// Text from outside (a drop file, a caller, a path) made safe for the sysop's terminal and logs:
+// control bytes (C0, DEL, C1 whether raw or in UTF-8) and bytes that are no UTF-8 appear as
+// \xNN; printable ASCII and UTF-8 characters stay.
+std::string PrintableText(std::string_view text);
 std::string UpperCase(const std::string& s);  // a-z only
 std::string LowerCase(const std::string& s);  // A-Z only
 // A number as an output item: sign position (a blank when not negative), the digits, a blank.

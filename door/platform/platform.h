@@ -136,6 +136,10 @@ class Console {
   virtual bool InputEnded() const = 0;
   virtual void Suspend() = 0;  // the terminal's own modes back (shell, program end)
   virtual void Resume() = 0;   // raw mode again
+  // Gives the console up for the rest of the run: nothing is written to it or read from it any
+  // more (Present() is false). For a caller's session whose standard streams are a log file or
+  // the BBS's own terminal, where no sysop is.
+  virtual void Release() {}
 };
 
 // ---- caller line (the serial port or the BBS's channel) -------------------------------------
@@ -158,6 +162,12 @@ struct LineSettings {
   int flow_control = 3;         // 1 XON/XOFF, 2 RTS/CTS, 3 both, other none
   LineHandle handle = -1;       // an inherited line (-1: open by port or FD mode)
   bool must_be_socket = false;  // the handle was named as a network connection
+  // How long a send may wait for a caller who reads nothing before the line counts as lost.
+  double stall_limit_seconds = 240;
+  // A BBS's socket server to connect to (-S): the line is then a raw TCP connection, no Telnet.
+  std::string connect_host;
+  int connect_port = 0;
+  int screen_rows = 0;  // the caller's height as the BBS gave it (-R); 0 unknown
 };
 
 // The device of serial port COM n: the one the sysop names in SPLBAY_COM<n> (`named`), else

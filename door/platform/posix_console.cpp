@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -80,6 +81,15 @@ class PosixConsole : public Console {
     if (owns_fd_) close(in_);
   }
 
+  void Release() override {
+    Suspend();
+    if (owns_fd_) close(in_);
+    owns_fd_ = false;
+    have_saved_ = false;
+    terminal_ = false;
+    in_ = out_ = -1;
+  }
+
   bool Present() const override { return in_ >= 0; }
   bool IsTerminal() const override { return terminal_; }
   bool Utf8() const override { return utf8_; }
@@ -89,17 +99,22 @@ class PosixConsole : public Console {
     return size.ws_row;
   }
 
+  // A terminal that takes nothing for a second (a stopped pty, a frozen remote sysop) loses what
+  // it did not take: the session goes on without it, and a stop asked for by the BBS is never
+  // held up by it.
   void Write(std::string_view bytes) override {
     if (out_ < 0) return;
+    constexpr size_t kPiece = 256;
     size_t done = 0;
     while (done < bytes.size()) {
-      ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
+      if (PosixTerminationRequested()) return;
+      pollfd p{out_, POLLOUT, 0};
+      const int ready = poll(&p, 1, 1000);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0 || !(p.revents & POLLOUT)) return;
+      ssize_t n = write(out_, bytes.data() + done, std::min(bytes.size() - done, kPiece));
       if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == EAGAIN) {
-          pollfd p{out_, POLLOUT, 0};
-          if (poll(&p, 1, 1000) > 0) continue;
-        }
+        if (errno == EINTR || errno == EAGAIN) continue;
         return;  // the sysop's terminal is gone; the session goes on without it
       }
       done += static_cast<size_t>(n);

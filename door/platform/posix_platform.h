@@ -11,6 +11,8 @@ namespace splbay {
 void InstallPosixSignalHandlers();
 // Called from those handlers (async-signal-safe): wakes a Clock::WaitForInput in progress.
 void PosixWakeFromSignal();
+// One of those signals has come: whatever waits must give up.
+bool PosixTerminationRequested();
 
 std::unique_ptr<Clock> MakePosixClock();
 std::unique_ptr<FileSystem> MakePosixFileSystem();

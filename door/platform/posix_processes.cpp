@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,31 @@ bool SameFile(int a, int b) {
   if (a < 0 || b < 0 || fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
   if (sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
   return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
+// The shell's status. A stop asked for by the BBS does not wait for the sysop to leave the
+// shell: the shell is hung up, and killed when it has not gone within a second.
+int AwaitShell(pid_t pid) {
+  int status = -1;
+  bool hung_up = false;
+  double hung_up_at = 0;
+  for (;;) {
+    const pid_t done = waitpid(pid, &status, hung_up ? WNOHANG : 0);
+    if (done == pid) return status;
+    if (done < 0 && errno != EINTR) return -1;
+    if (termination_requested == 0) continue;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double seconds = static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+    if (!hung_up) {
+      kill(pid, SIGHUP);
+      hung_up = true;
+      hung_up_at = seconds;
+    } else if (seconds - hung_up_at > 1) {
+      kill(pid, SIGKILL);
+    }
+    if (done == 0) usleep(10000);
+  }
 }
 
 class PosixProcesses : public Processes {
@@ -66,10 +92,7 @@ class PosixProcesses : public Processes {
       execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    if (pid > 0) {
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
-    }
+    if (pid > 0) status = AwaitShell(pid);
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     console_->Resume();
@@ -103,6 +126,10 @@ class PosixProcesses : public Processes {
 };
 
 }  // namespace
+
+bool PosixTerminationRequested() {
+  return termination_requested != 0;
+}
 
 void InstallPosixSignalHandlers() {
   struct sigaction sa {};

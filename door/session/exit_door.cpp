@@ -59,6 +59,7 @@ void EndTheCall() {
   SendNewLines(1);
   DisplayText("Thanks for calling, " + g_session.first_name + "!",
               {.fg = kBrightGreen, .bg = kBlack, .newline = true});
+  ReleaseCallerScrollArea();  // before the line goes
   if (g_session.local_mode == 1) return;
   g_line.carrier_armed = false;
   if (LineIsChannel()) {
@@ -95,6 +96,7 @@ void ExitDoor(ExitMode mode) {
   if (g_session.logoff_requested == 1) EndTheCall();
   if (g_session.local_mode == 0 && g_line.port_opened) {
     g_line.carrier_armed = false;
+    ReleaseCallerScrollArea();
     SerialClose();
   }
   throw ProgramEnd{g_exit.exit_code};

@@ -73,7 +73,7 @@ void CheckSessionTime(int32_t& last_activity) {
 }
 
 void RefreshPort() {
-  if (g_line.fossil_mode == 1 || g_line.handle >= 0) {
+  if (LineIsChannel()) {
     // The BBS's channel or an inherited descriptor cannot be handed back and taken again: only
     // look for the carrier.
     if (SerialNoCarrier() != 0) CarrierLost();

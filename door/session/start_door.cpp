@@ -47,14 +47,42 @@ bool IsIrqWord(const std::string& upper_word) {
   return rest == "%IRQ%" || IsDigits(rest.substr(0, 1));
 }
 
+constexpr char kSysopShellSwitch[] = "--SYSOP-SHELL";
+
 bool IsSwitchWord(const std::string& upper_word) {
   return upper_word == "LOCAL" || upper_word == "/LOCAL" || upper_word == "FD" ||
-         IsIrqWord(upper_word);
+         upper_word == kSysopShellSwitch || IsIrqWord(upper_word);
 }
 
 // Switches that take the next word as their value.
 bool IsValueSwitch(const std::string& upper_word) {
-  return upper_word == "-H" || upper_word == "-D" || upper_word == "-C";
+  return upper_word == "-H" || upper_word == "-D" || upper_word == "-C" || upper_word == "-S" ||
+         upper_word == "-W" || upper_word == "-R";
+}
+
+// -S PORT or -S HOST:PORT: a BBS's socket server that carries the caller. A port alone is on
+// this machine (127.0.0.1): the door reaches out to another host only when the sysop names it.
+void ParseSocketServer(const std::string& value) {
+  const size_t colon = value.rfind(':');
+  std::string host = colon == std::string::npos ? "127.0.0.1" : value.substr(0, colon);
+  const std::string port = colon == std::string::npos ? value : value.substr(colon + 1);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  const bool port_ok = IsDigits(port) && port.size() <= 5 && ReadDecimalNumber(port) >= 1 &&
+                       ReadDecimalNumber(port) <= 65535;
+  if (!port_ok || host.empty())
+    throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
+                    "-S needs PORT or HOST:PORT (a port 1-65535): " + value};
+  g_line.connect_host = host;
+  g_line.connect_port = static_cast<int>(ReadDecimalNumber(port));
+}
+
+// -W COLS, -R ROWS: the caller's screen as the BBS knows it.
+int ScreenSize(const std::string& name, const std::string& value) {
+  if (!IsDigits(value) || value.size() > 3 || ReadDecimalNumber(value) < 1)
+    throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
+                    name + " needs a number from 1 to 999: " + value};
+  return static_cast<int>(ReadDecimalNumber(value));
 }
 
 std::string Env(const std::string& name) {
@@ -79,6 +107,9 @@ void ParseCommandLine() {
     if (IsValueSwitch(w)) {
       std::string value = i + 1 < words.size() ? words[++i] : "";
       if (w == "-D") g_start.drop_file_path = value;
+      if (w == "-S") ParseSocketServer(value);
+      if (w == "-R") g_line.screen_rows = ScreenSize(w, value);
+      if (w == "-W") (void)ScreenSize(w, value);  // the door's screens are 80 columns wide
       if (w == "-C") {
         if (!ParseCallerCharset(value))
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
@@ -91,11 +122,13 @@ void ParseCommandLine() {
           throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
                           "-H needs a descriptor number: " + value};
         g_start.handle = static_cast<LineHandle>(ReadDecimalNumber(value));
+        g_start.handle_origin = "-H " + value;
       }
       continue;
     }
     if (w == "LOCAL" || w == "/LOCAL") g_start.local_start = true;
     if (w == "FD") g_line.fossil_mode = 1;
+    if (w == kSysopShellSwitch) g_start.sysop_shell = true;
     // The interrupt-line switches ("/5", "*%IRQ%") name a UART's interrupt, which a serial
     // device here does not have: they are taken as switches and their value left alone.
   }
@@ -234,13 +267,40 @@ std::string DropFilePath(const std::string& line1) {
   return path;
 }
 
+// A DOOR32.SYS that hands the caller over names the line itself: comm type 2 a socket's
+// descriptor, comm type 1 a serial line's. Without one (a BBS that runs its doors on a
+// pseudo-terminal writes -1 and means standard input and output) there is no line the door may
+// guess: COM1 would be some other device, and the BBS's terminal, the caller, would become the
+// sysop's console. FD or -H say where the caller is.
+void RefuseDoor32WithoutLine() {
+  if (g_session.drop_kind != kDropDoor32Sys || g_line.comm_type == kCommTypeLocal) return;
+  if (g_line.fossil_mode == 1 || g_start.handle >= 0 || !g_line.connect_host.empty()) return;
+  if (g_line.comm_type != kCommTypeTelnet && g_line.comm_type != kCommTypeSerial) {
+    throw DoorError{kErrDeviceUnavailable, kLocDoor32,
+                    g_session.drop_file_path + " line 1: comm type " +
+                        std::to_string(g_line.comm_type) +
+                        " is none the door knows (0 local, 1 serial, 2 Telnet)"};
+  }
+  if (g_line.handle >= 0) return;
+  throw DoorError{kErrDeviceUnavailable, kLocDoor32,
+                  g_line.handle_origin + " names no " +
+                      (g_line.comm_type == kCommTypeTelnet ? "socket" : "serial line") +
+                      " for comm type " + std::to_string(g_line.comm_type) +
+                      "; a BBS that runs the door on its own terminal needs FD on the command "
+                      "line, one that hands over a descriptor -H n"};
+}
+
 Configuration SetUpRemoteSession() {
   std::string config_path = Trim(ConfigPath());
   if (config_path.empty()) RefuseMissingConfigPath();
   Configuration config = ReadKitConfigLines(config_path);
   g_session.drop_file_path = DropFilePath(config.lines[0]);
   ChooseReader(config);
-  if (g_start.handle >= 0) g_line.handle = g_start.handle;
+  RefuseDoor32WithoutLine();
+  if (g_start.handle >= 0) {
+    g_line.handle = g_start.handle;
+    g_line.handle_origin = g_start.handle_origin;
+  }
   RemoveStaleDropCopies();
   return config;
 }
@@ -277,11 +337,17 @@ Configuration StartDoor() {
 
   // The BBS's own channel and an inherited descriptor always carry a caller, whatever port the
   // drop file names ("COM0:", 0, blank); the drop file keeps its port for the write-back.
-  if (!g_start.local_start && (g_line.fossil_mode == 1 || g_line.handle >= 0))
-    g_session.local_mode = 0;
+  if (!g_start.local_start && LineIsChannel()) g_session.local_mode = 0;
+  // A caller's session shows the sysop's screen on a terminal only: standard output redirected to
+  // the BBS's log gets none of it.
+  if (g_session.local_mode == 0 && g_platform.console != nullptr &&
+      !g_platform.console->IsTerminal())
+    g_platform.console->Release();
   ClearScreen(0);
   UpdateTimeAccounting();
   if (g_session.local_mode == 1) return config;
+  // A caller who stops reading holds a send no longer than one who stops typing holds a prompt.
+  g_line.send_stall_seconds = g_input.idle_limit < 60 ? 300 : g_input.idle_limit;
   OpenCallerPort();
   g_line.carrier_armed = true;
   return config;

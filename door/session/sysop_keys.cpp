@@ -14,6 +14,7 @@
 #include "door/platform/time_of_day.h"
 #include "door/session/exit_door.h"
 #include "door/session/session_clock.h"
+#include "door/session/start_door.h"
 #include "door/session_record.h"
 
 namespace splbay {
@@ -40,6 +41,15 @@ void ToggleSysopFlag(const std::string& letter) {
   if (g_session.drop_kind != kDropPcboardSys && g_session.drop_kind != kDropUsersSys) return;
   g_session.sysop_flag = g_session.sysop_flag == letter ? " " : letter;
   if (g_session.screen_display == -1) DrawStatusLine();
+}
+
+// The shell key without --sysop-shell: the sysop learns why nothing happens; the caller sees
+// nothing at all.
+void SayShellKeyIsOff() {
+  std::string note = " The shell key is off: start the door with --sysop-shell to use it.";
+  note.resize(kScreenCols, ' ');
+  LocalBeep();
+  LocalPutText(kScreenRows, 1, note, 15, 4);
 }
 
 void ToggleLocalDisplay() {
@@ -123,7 +133,11 @@ SysopKeyEffect HandleSysopKey(int key_code) {
       ShowKeyHelp();
       break;
     case kKeyF5:
-      SysopShell();
+      if (g_start.sysop_shell || g_start.local_start) {
+        SysopShell();
+      } else {
+        SayShellKeyIsOff();
+      }
       break;
     case kKeyF7:
       g_session.caller_alarm = Toggled(g_session.caller_alarm);

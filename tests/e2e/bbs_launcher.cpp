@@ -110,6 +110,7 @@ void BbsNode::Start(const std::vector<std::string>& args, int inherit, int stdio
   } else {
     o.stdin_fd = o.stdout_fd = console_pty_.slave;
     o.controlling_tty = true;
+    if (stdout_fd >= 0) o.stdout_fd = stdout_fd;
   }
   o.inherit_fd = inherit;
   console_ = std::make_unique<Terminal>(console_pty_.master, console_pty_.master, "console");

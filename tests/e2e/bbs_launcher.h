@@ -50,6 +50,8 @@ class BbsNode {
   // What the node starts instead of splbay (the door script), and more "NAME=value" entries.
   std::string program;
   std::vector<std::string> env;
+  // Standard output on this descriptor (the BBS's log file) instead of the console's pty.
+  int stdout_fd = -1;
 
  private:
   void Start(const std::vector<std::string>& args, int inherit, int stdio);

@@ -139,7 +139,8 @@ TEST(CallerTerminal, TelnetInASingleByteTerminalGetsCodePage437) {
   EXPECT_EQ(screen.ProbesAnswered(), 2);
   // Three bytes drew three characters: three blanks take them away.
   EXPECT_TRUE(Has(title, kProbe + "\r   \r")) << Escaped(title);
-  EXPECT_FALSE(Has(title, kClearAndHome)) << Escaped(title);
+  // Code page 437 on a socket: the terminal is still one that leaves the cursor on a clear.
+  EXPECT_TRUE(Has(title, kClearAndHome)) << Escaped(title);
   screen.Type("\r");
   ASSERT_TRUE(screen.ReadUntil("> Menu Command? "));
   screen.Settle(0.3);
@@ -184,7 +185,7 @@ TEST_P(CallerCharsetOnLines, MenuInTheCharsetTheCallerNeeds) {
   EXPECT_EQ(Has(all, kProbe), c.probes == 2) << Escaped(all);
   EXPECT_EQ(Has(all, kBoxTopUtf8), c.utf8_expected) << Escaped(all);
   EXPECT_EQ(Has(all, kBoxTop), !c.utf8_expected) << Escaped(all);
-  EXPECT_EQ(Has(all, kClearAndHome), c.utf8_expected) << Escaped(all);
+  EXPECT_EQ(Has(all, kClearAndHome), c.utf8_expected || c.fd_channel) << Escaped(all);
   VtScreen vt(25, 80, c.terminal == CallerTerminal::kUtf8);
   vt.Feed(all);
   EXPECT_NE(vt.Row(23).find("> Menu Command?"), std::string::npos) << vt.Dump();
@@ -258,12 +259,12 @@ TEST(CallerTerminal, UnknownCharsetNamesStopTheDoorWithTheReason) {
 
 // ---- the caller's height ---------------------------------------------------------------------
 
-// The invalid-key notice on row 23 and its two line ends: a 24-row caller's screen scrolls by
-// one row, a 25-row caller's not at all; the sysop's rows 1 to 23 follow either way.
+// The invalid-key notice on row 23 and its two line ends scroll the caller's screen by one row
+// whatever its height (a taller one scrolls within rows 1 to 24); the sysop's rows 1 to 23 follow.
 TEST(CallerTerminal, SysopWindowScrollsOnlyWithTheCallersScreen) {
   if (!TelnetClient::Available() || !VtScreen::Available())
     GTEST_SKIP() << "needs /usr/bin/telnet and libvterm";
-  for (int rows : {24, 25}) {
+  for (int rows : {24, 25, 40}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
     TelnetCall call;
     ASSERT_TRUE(call.Start(rows, true));
@@ -280,15 +281,11 @@ TEST(CallerTerminal, SysopWindowScrollsOnlyWithTheCallersScreen) {
     VtScreen console(25, 80, true);
     console.Feed(call.node.console().All());
     EXPECT_TRUE(SameTextArea(caller, console, "invalid-key notice"));
-    // The menu's first line is row 1 on a 25-row screen, gone on a 24-row one.
-    EXPECT_EQ(caller.Row(1) == kBoxTopUtf8, rows == 25) << caller.Dump();
-    // The pause is drawn on row 23 after the line ends: over the notice on 25 rows, below it
-    // once the notice has scrolled up to row 22 on 24.
+    // The menu's first line has scrolled away; the notice is on row 22, the pause below it.
+    EXPECT_NE(caller.Row(1), kBoxTopUtf8) << caller.Dump();
     EXPECT_NE(caller.Row(23).find("Press (ENTER) to Continue"), std::string::npos) << caller.Dump();
-    if (rows == 24) {
-      EXPECT_NE(caller.Row(22).find("Invalid Entry Jane, Please try again."), std::string::npos)
-          << caller.Dump();
-    }
+    EXPECT_NE(caller.Row(22).find("Invalid Entry Jane, Please try again."), std::string::npos)
+        << caller.Dump();
     screen.Type("\r");
     ASSERT_TRUE(screen.ReadUntil("> Menu Command? "));
     screen.Settle(0.3);
@@ -306,7 +303,7 @@ TEST(CallerTerminal, SysopWindowScrollsOnlyWithTheCallersScreen) {
 // In FD mode on a pseudo-terminal (a BBS's or telnetd's) the terminal's size is the caller's.
 TEST(CallerTerminal, FdChannelTakesTheHeightOfItsTerminal) {
   if (!VtScreen::Available()) GTEST_SKIP() << "needs libvterm";
-  for (int rows : {24, 25}) {
+  for (int rows : {24, 25, 40}) {
     SCOPED_TRACE(std::to_string(rows) + " rows");
     SessionSetup setup = DoorSysSetup();
     setup.files["MainG"] = BoxMenu();
@@ -325,7 +322,9 @@ TEST(CallerTerminal, FdChannelTakesTheHeightOfItsTerminal) {
     VtScreen console(25, 80, true);
     console.Feed(s.console().All());
     EXPECT_TRUE(SameTextArea(caller, console, "invalid-key notice"));
-    EXPECT_EQ(caller.Row(1) == kBoxTopUtf8, rows == 25) << caller.Dump();
+    // As on 24 rows: the notice's line ends scrolled the menu's first line away.
+    EXPECT_NE(caller.Row(1), kBoxTopUtf8) << caller.Dump();
+    EXPECT_NE(caller.Row(22).find("Please try again."), std::string::npos) << caller.Dump();
     s.caller().Type("\r");
     ASSERT_TRUE(s.caller().ReadUntil("> Menu Command? "));
     s.caller().Type("Q");

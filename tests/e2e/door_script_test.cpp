@@ -3,6 +3,7 @@
 // for a file or a volume; the door ends with 255; the script runs RESTORE.BAT with splbay-tape
 // as TAPE. Each case checks what the BBS gets back (the exit status), the lock, and the bytes in
 // the restore folder against the archive's.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,49 +220,240 @@ INSTANTIATE_TEST_SUITE_P(Restore, DoorScriptFullDisk,
                            return info.param.name;
                          });
 
-// A socket caller with line 7 Y: the tape output goes to the script's own output, never to a
-// modem port. With DOOR32.SYS and an inherited socket the script's output is the BBS's (here
-// the console); in FD mode on a socket it is the caller's connection itself.
-TEST_F(DoorScript, SocketCallersGetTheTapeOutputOnTheScriptsOutput) {
-  MakeVolume(2, {{"games/chess.exe", Bytes(30000, 3)}});
-  const std::string catalogue = Catalogue();
-  for (bool fd_mode : {false, true}) {
-    SCOPED_TRACE(fd_mode ? "FD mode on a socket" : "DOOR32.SYS socket");
-    BbsNode node;
-    node.program = BuildDir() + "/splbay-door";
-    node.env = {"SPLBAY_TAPE_CONFIG=" + config_};
-    auto caller = ConnectRaw(node.port());
-    ASSERT_NE(caller, nullptr);
-    int handle = node.Accept();
-    ASSERT_GE(handle, 3);
-    DoorConfig config = ShellConfig("F", "Y");
-    config.drop_file = fd_mode ? "DOOR.SYS" : "DOOR32.SYS";
-    node.dir().Write("SPLBAY.DOR", LfText(config));
-    node.dir().Write("TAPELIST.LST", catalogue);
-    if (fd_mode) {
-      std::vector<std::string> door_sys = StandardDoorSys();
-      door_sys[0] = "COM0:";
-      node.dir().Write("DOOR.SYS", JoinLines(door_sys));
-      node.StartDoorOnStdio({"SPLBAY.DOR", "FD"}, handle);
-    } else {
-      node.dir().Write("DOOR32.SYS", Door32Sys(2, handle, 1));
-      node.StartDoor({"SPLBAY.DOR"}, handle);
-    }
-    ASSERT_TRUE(AskForRestore(*caller, "CHESS.EXE"));
-    ExitResult end = node.WaitExit(30);
-    EXPECT_EQ(end.code, 0) << node.Stderr();
-    const std::string restore = node.dir().root() + "/drive_c/RESTORE";
-    EXPECT_EQ(FilesBelow(restore),
-              (std::map<std::string, std::string>{{"chess.exe", Bytes(30000, 3)}}));
-    EXPECT_FALSE(node.dir().Exists("LOCKED"));
-    const std::string bat = node.dir().Read("RESTORE.BAT");
-    EXPECT_NE(bat.find("/V=2 2>&1\n"), std::string::npos) << Escaped(bat);
-    EXPECT_EQ(bat.find("/dev/"), std::string::npos) << bat;
-    Terminal& sees = fd_mode ? *caller : node.console();
-    sees.Settle(0.2, 3);
-    EXPECT_NE(sees.All().find("Restored \\GAMES\\CHESS.EXE from volume #2"), std::string::npos)
-        << Escaped(sees.All());
+// A BBS node with a socket caller: DOOR32.SYS naming the inherited socket, or FD mode with the
+// socket as the door's standard input and output; the door script as the program it starts.
+struct SocketCall {
+  std::unique_ptr<BbsNode> node;
+  std::unique_ptr<Terminal> caller;
+};
+
+SocketCall StartSocketCall(bool fd_mode, const std::string& config_text,
+                           const std::string& catalogue, const std::vector<std::string>& env) {
+  SocketCall call;
+  call.node = std::make_unique<BbsNode>();
+  BbsNode& node = *call.node;
+  node.program = BuildDir() + "/splbay-door";
+  node.env = env;
+  call.caller = ConnectRaw(node.port());
+  if (!call.caller) return call;
+  int handle = node.Accept();
+  if (handle < 0) return call;
+  node.dir().Write("SPLBAY.DOR", config_text);
+  node.dir().Write("TAPELIST.LST", catalogue);
+  if (fd_mode) {
+    std::vector<std::string> door_sys = StandardDoorSys();
+    door_sys[0] = "COM0:";
+    node.dir().Write("DOOR.SYS", JoinLines(door_sys));
+    node.StartDoorOnStdio({"SPLBAY.DOR", "FD"}, handle);
+  } else {
+    node.dir().Write("DOOR32.SYS", Door32Sys(2, handle, 1));
+    node.StartDoor({"SPLBAY.DOR"}, handle);
   }
+  return call;
+}
+
+// Scratch files a restore left in a folder.
+std::vector<std::string> ScratchFilesIn(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind(".splbay-tape-", 0) == 0)
+      found.push_back(e.path().filename().string());
+  return found;
+}
+
+// Line 7 Y with a socket caller: what the batch says (its own lines, the tape's output) and what
+// the script says reach the caller, with CR LF line ends and 0xFF doubled for Telnet, also when
+// the restore fails; the BBS's log still gets the script's reasons.
+TEST_F(DoorScript, SocketCallersHearTheBatchAndTheScriptInCrLf) {
+  MakeVolume(2, {{"games/chess.exe", Bytes(30000, 3)}, {"gone.txt", "gone\n"}});
+  const std::string catalogue = Catalogue();
+  DoorConfig config = ShellConfig("F", "Y");
+  config.batch_lines[1] = "printf 'byte \\377 end\\n'";
+  for (bool fd_mode : {false, true}) {
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(fd_mode ? "FD mode on a socket" : "DOOR32.SYS socket") +
+                   (fails ? ", volume missing" : ""));
+      config.drop_file = fd_mode ? "DOOR.SYS" : "DOOR32.SYS";
+      const std::string library = root_ + (fails ? "/empty library" : "/volumes");
+      fs::create_directories(library);
+      Spit(root_ + "/this.conf", "volumes = " + library + "\n");
+      SocketCall call = StartSocketCall(fd_mode, LfText(config), catalogue,
+                                        {"SPLBAY_TAPE_CONFIG=" + root_ + "/this.conf"});
+      ASSERT_NE(call.caller, nullptr);
+      ASSERT_TRUE(AskForRestore(*call.caller, fails ? "GONE.TXT" : "CHESS.EXE"));
+      ExitResult end = call.node->WaitExit(30);
+      EXPECT_EQ(end.code, fails ? 3 : 0) << call.node->Stderr();
+      EXPECT_FALSE(call.node->dir().Exists("LOCKED"));
+      call.caller->Settle(0.2, 3);
+      const std::string heard = call.caller->All();
+      std::vector<std::string> said = {"batch started\r\n", "byte \xff\xff end\r\n",
+                                       "batch done\r\n"};
+      if (fails) {
+        said.push_back("splbay-tape: volume #2 is not in the library");
+        said.push_back("splbay-door: the restore was not done (splbay-tape: 2):\r\n");
+        EXPECT_NE(call.node->Stderr().find("splbay-door: the restore was not done"),
+                  std::string::npos)
+            << call.node->Stderr();
+      } else {
+        said.push_back("Restored \\GAMES\\CHESS.EXE from volume #2 as chess.exe: 30,000 bytes\r\n");
+        EXPECT_EQ(FilesBelow(call.node->dir().root() + "/drive_c/RESTORE"),
+                  (std::map<std::string, std::string>{{"chess.exe", Bytes(30000, 3)}}));
+      }
+      for (const std::string& text : said)
+        EXPECT_NE(heard.find(text), std::string::npos) << Escaped(text) << "\n" << Escaped(heard);
+      // After the confirmation the door has nothing more to say: every line end is the batch's
+      // or the script's, and each is CR LF.
+      const size_t after = heard.find("(Y/N) >");
+      ASSERT_NE(after, std::string::npos);
+      for (size_t i = after; i < heard.size(); ++i)
+        EXPECT_FALSE(heard[i] == '\n' && heard[i - 1] != '\r') << "bare LF at " << i << "\n"
+                                                               << Escaped(heard.substr(after));
+    }
+  }
+}
+
+// The caller hangs up as soon as the batch starts talking, and a host that runs doors on a
+// terminal also sends SIGHUP to the whole process group: the restore goes on to its end, the file
+// is whole under its name, no scratch file is left and the lock is given back.
+TEST_F(DoorScript, HangUpDuringTheRestoreLeavesTheWholeFileOrNothing) {
+  const size_t size = 96u << 20;
+  const std::string big = Bytes(size, 5);
+  const std::string src = root_ + "/src/big";
+  Spit(src + "/big.bin", big);
+  ASSERT_EQ(Sh("tar -C " + Quoted(src) + " -cf " + Quoted(volumes_ + "/8.tar") + " big.bin"), 0);
+  const std::string catalogue = Catalogue();
+  for (bool sighup : {false, true}) {
+    SCOPED_TRACE(sighup ? "hang-up and SIGHUP to the process group" : "hang-up");
+    SocketCall call = StartSocketCall(true, LfText(ShellConfig("F", "Y")), catalogue,
+                                      {"SPLBAY_TAPE_CONFIG=" + config_});
+    ASSERT_NE(call.caller, nullptr);
+    ASSERT_TRUE(AskForRestore(*call.caller, "BIG.BIN"));
+    ASSERT_TRUE(call.caller->ReadUntil("batch started", 20));
+    call.caller->HangUp();
+    if (sighup) kill(-call.node->door().pid(), SIGHUP);
+    ExitResult end = call.node->WaitExit(60);
+    EXPECT_TRUE(end.exited) << "signal " << end.signal << "\n" << call.node->Stderr();
+    EXPECT_EQ(end.code, 0) << call.node->Stderr();
+    const std::string restore = call.node->dir().root() + "/drive_c/RESTORE";
+    EXPECT_EQ(ScratchFilesIn(restore), std::vector<std::string>{});
+    EXPECT_EQ(fs::file_size(restore + "/big.bin"), size);
+    EXPECT_TRUE(Slurp(restore + "/big.bin") == big) << "big.bin is not the member's bytes";
+    EXPECT_FALSE(call.node->dir().Exists("LOCKED"));
+  }
+}
+
+// Two members of one name (a volume appended to, or names that differ in case only): each
+// catalogue name restores its own member under that name, whichever caller comes first.
+TEST_F(DoorScript, EveryCatalogueNameRestoresItsOwnMember) {
+  struct Case {
+    const char* first;
+    const char* second;
+    const char* first_listed;
+    const char* second_listed;
+    const char* second_restored;
+  };
+  const Case cases[] = {{"dup.txt", "dup.txt", "DUP.TXT", "DUP~1.TXT", "DUP~1.TXT"},
+                        {"a.txt", "A.TXT", "A.TXT", "A~1.TXT", "A~1.TXT"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first) + " and " + c.second);
+    fs::remove_all(volumes_);
+    fs::create_directories(volumes_);
+    const std::string src = root_ + "/src/dup";
+    fs::remove_all(src);
+    Spit(src + "/one/" + c.first, "the first member\n");
+    Spit(src + "/two/" + c.second, "the uploader's member\n");
+    ASSERT_EQ(Sh("tar -C " + Quoted(src + "/one") + " -cf " + Quoted(volumes_ + "/5.tar") + " " +
+                 c.first + " && tar -C " + Quoted(src + "/two") + " -rf " +
+                 Quoted(volumes_ + "/5.tar") + " " + c.second),
+              0);
+    const std::string catalogue = Catalogue();
+    ASSERT_NE(catalogue.find(std::string(c.first_listed) + " "), std::string::npos) << catalogue;
+    ASSERT_NE(catalogue.find(std::string(c.second_listed) + " "), std::string::npos) << catalogue;
+    // The second name first, then the first: each comes back with its own bytes.
+    const std::string shared = root_ + "/node " + c.first_listed;
+    for (const char* asked : {c.second_listed, c.first_listed}) {
+      SCOPED_TRACE(asked);
+      SessionSetup setup = Setup(LfText(ShellConfig("F", "N")));
+      setup.shared_dir = shared;
+      fs::create_directories(shared);
+      setup.env.push_back("SPLBAY_DRIVE_C=" + shared + "/drive_c");
+      fs::create_directories(shared + "/drive_c/RESTORE");
+      DoorSession s(setup);
+      ASSERT_TRUE(AskForRestore(s.caller(), asked));
+      ExitResult end = s.WaitExit(30);
+      EXPECT_EQ(end.code, 0) << s.Stderr();
+    }
+    EXPECT_EQ(FilesBelow(shared + "/drive_c/RESTORE"),
+              (std::map<std::string, std::string>{{c.first, "the first member\n"},
+                                                  {c.second_restored, "the uploader's member\n"}}));
+  }
+}
+
+// Hard links: cpio (newc) gives the data to the last link, tar to the first. The catalogue lists
+// a name only where its data is, and what it lists restores with its data; a whole volume of
+// tar with a hard link comes back whole.
+TEST_F(DoorScript, HardLinkedMembersRestoreTheirData) {
+  const std::string src = root_ + "/src/links";
+  Spit(src + "/a.txt", "linked data\n");
+  ASSERT_EQ(Sh("cd " + Quoted(src) + " && ln a.txt b.txt && printf '%s\\n' a.txt b.txt | cpio " +
+               "--quiet -o -H newc >" + Quoted(volumes_ + "/3.cpio") + " && tar -cf " +
+               Quoted(volumes_ + "/4.tar") + " a.txt b.txt"),
+            0);
+  const std::string catalogue = Catalogue();
+  EXPECT_EQ(catalogue.find("           0  "), std::string::npos) << "no empty name\n" << catalogue;
+  EXPECT_NE(catalogue.find("B.TXT                   12  "), std::string::npos) << catalogue;
+  {
+    SCOPED_TRACE("cpio, one file");
+    DoorSession s(Setup(LfText(ShellConfig("F", "N"))));
+    ASSERT_TRUE(AskForRestore(s.caller(), "B.TXT"));
+    ExitResult end = s.WaitExit(30);
+    EXPECT_EQ(end.code, 0) << s.Stderr();
+    EXPECT_EQ(FilesBelow(RestoreDir(s)),
+              (std::map<std::string, std::string>{{"b.txt", "linked data\n"}}));
+  }
+  for (const char* volume : {"3", "4"}) {
+    SCOPED_TRACE(std::string("whole volume ") + volume);
+    DoorSession s(Setup(LfText(ShellConfig("V", "N"))));
+    ASSERT_TRUE(AskForRestore(s.caller(), volume));
+    ExitResult end = s.WaitExit(30);
+    EXPECT_EQ(end.code, 0) << s.Stderr();
+    EXPECT_EQ(FilesBelow(RestoreDir(s)),
+              (std::map<std::string, std::string>{{"a.txt", "linked data\n"},
+                                                  {"b.txt", "linked data\n"}}));
+  }
+}
+
+// A zip member that claims 10 bytes and inflates to 64 MB: the door's checks pass on its 10 bytes,
+// and the restore never writes more than that. Run under a file size limit of 1 MB, which a
+// restore bounded by the claimed size never meets.
+TEST_F(DoorScript, MemberIsNeverWrittenPastItsCatalogueSize) {
+  const std::string zip = volumes_ + "/6.zip";
+  ASSERT_EQ(Sh("python3 -c " +
+               Quoted("import sys, struct, zipfile\n"
+                      "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                      "    z.writestr('BOMB.TXT', b'\\0' * (64 << 20))\n"
+                      "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                      "struct.pack_into('<I', d, d.find(b'PK\\x03\\x04') + 22, 10)\n"
+                      "struct.pack_into('<I', d, d.find(b'PK\\x01\\x02') + 24, 10)\n"
+                      "open(sys.argv[1], 'wb').write(d)\n") +
+               " " + Quoted(zip)),
+            0);
+  SessionSetup setup = Setup(LfText(ShellConfig("F", "Y")));
+  ASSERT_NE(setup.files["TAPELIST.LST"].find("BOMB.TXT                10  "), std::string::npos)
+      << setup.files["TAPELIST.LST"];
+  setup.program = "/bin/sh";
+  setup.args = {"-c", "trap '' XFSZ; exec prlimit --fsize=1000000 \"$0\" \"$@\"",
+                BuildDir() + "/splbay-door", "SPLBAY.DOR"};
+  DoorSession s(setup);
+  ASSERT_TRUE(AskForRestore(s.caller(), "BOMB.TXT"));
+  ExitResult end = s.WaitExit(30);
+  EXPECT_EQ(end.code, 3) << s.Stderr();
+  EXPECT_EQ(FilesBelow(RestoreDir(s)), (std::map<std::string, std::string>{}));
+  const std::string said =
+      "splbay-tape: refused \\BOMB.TXT: its data runs past the 10 bytes its header gives";
+  EXPECT_NE(s.Stderr().find(said), std::string::npos) << s.Stderr();
+  EXPECT_NE(s.caller().All().find(said), std::string::npos) << Escaped(s.caller().All());
+  EXPECT_FALSE(s.dir().Exists("LOCKED"));
 }
 
 // The DOS sample's line ends (CR LF) make a DOS RESTORE.BAT: the script never hands it to sh,

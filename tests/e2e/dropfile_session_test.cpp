@@ -38,6 +38,45 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// A BBS of today writes numbers no 16-bit field holds and leaves line 33 empty in a 52-line
+// DOOR.SYS. The session runs, and every line comes back as the BBS wrote it but the door's own.
+TEST(DropFileSession, DoorSysNumbersBeyondTheirFieldsAndAnEmptyLine33) {
+  struct Case {
+    const char* what;
+    size_t line;        // from 1
+    const char* value;  // beyond its field
+    bool warned;        // the door works with it: a warning in SPLBAY.ERR
+  } cases[] = {
+      {"line 33 empty, every number in range", 46, "99", false},
+      {"maximum daily files (carried)", 46, "32768", false},
+      {"uploads (carried)", 28, "99999999999", false},
+      {"daily kilobyte limit (used)", 31, "3000000000", true},
+      {"security level (used)", 15, "-2147483649", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> door_sys = StandardDoorSys();
+    door_sys[32] = "";  // main directory
+    door_sys[c.line - 1] = c.value;
+    DoorSession s(DoorSysSetup(door_sys));
+    QuitFromTheMenu(s);
+    std::vector<std::string> got = Lines(s.dir().Read("DOOR.SYS"));
+    ASSERT_EQ(got.size(), 52u) << "lines 34 to 52 stay";
+    EXPECT_EQ(got[c.line - 1], c.value);
+    for (size_t i = 32; i < 52; ++i) EXPECT_EQ(got[i], door_sys[i]) << "DOOR.SYS line " << i + 1;
+    const bool err = s.dir().Exists("SPLBAY.ERR");
+    EXPECT_EQ(err, c.warned);
+    if (err) {
+      const std::string log = s.dir().Read("SPLBAY.ERR");
+      EXPECT_NE(log.find("WARNING"), std::string::npos) << log;
+      EXPECT_NE(log.find(std::string("line ") + std::to_string(c.line) + ": \"" + c.value),
+                std::string::npos)
+          << log;
+      EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    }
+  }
+}
+
 TEST(DropFileSession, DorinfoDefIsReadAndWrittenBack) {
   WaitForSteadyMinute(10);  // the minutes figures below are exact
   std::vector<std::string> dorinfo = {"  Tape Vault BBS  ",

@@ -66,10 +66,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       s.erase(at + 4, 3);
     return s;
   };
+  // Text with escapes or controls of its own reaches the console only in part (what the console
+  // would act on beyond showing text is kept from it), so the comparison holds for other text.
+  const bool plain_text = std::none_of(text.begin(), text.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b == 0x1b ||
+           (b < 0x20 && b != '\r' && b != '\n' && b != '\a' && b != '\f' && b != '\t' &&
+            b != '\b') ||
+           (b >= 0x7f && b <= 0x9f);
+  });
   std::string sent = as_ansi_sys(without_bells(line.sent));
-  if (as_ansi_sys(without_bells(console.output)).find(sent.substr(0, sent.find("\r\n"))) ==
-      std::string::npos)
+  if (plain_text &&
+      as_ansi_sys(without_bells(console.output)).find(sent.substr(0, sent.find("\r\n"))) ==
+          std::string::npos)
     __builtin_trap();
+  // Whatever the text, the sysop's terminal gets no string command, 8-bit control or control
+  // byte it does not need.
+  for (size_t i = 0; i < console.output.size(); ++i) {
+    const auto b = static_cast<unsigned char>(console.output[i]);
+    if (b >= 0x80 && b <= 0x9f) __builtin_trap();
+    if (b < 0x20 && b != '\r' && b != '\n' && b != '\a' && b != '\b' && b != '\t' && b != 0x1b)
+      __builtin_trap();
+    if (b == 0x1b && i + 1 < console.output.size() && console.output[i + 1] != '[' &&
+        console.output[i + 1] != '7' && console.output[i + 1] != '8')
+      __builtin_trap();
+  }
   g_platform = Platform{};
   return 0;
 }

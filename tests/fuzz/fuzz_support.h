@@ -153,6 +153,14 @@ void FuzzReadAndWriteBack(
   }
   FileSet second = fake.files.files;
   mask(second);
+  // The error log only grows: each read adds its warnings for numbers beyond their fields.
+  for (FileSet* set : {&first, &second}) {
+    for (auto it = set->begin(); it != set->end();) {
+      const std::string& name = it->first;
+      const bool log = name.size() >= 10 && name.compare(name.size() - 10, 10, "SPLBAY.ERR") == 0;
+      it = log ? set->erase(it) : std::next(it);
+    }
+  }
   std::string difference = FirstDifference(first, second);
   if (!difference.empty()) FuzzFail(difference);
 

@@ -115,6 +115,7 @@ class FakeConsole : public Console {
   bool InputEnded() const override { return input_ended && keys_.empty(); }
   void Suspend() override { ++suspends; }
   void Resume() override { ++resumes; }
+  void Release() override { present = false; }
 
   void Type(const std::string& keys) { keys_.insert(keys_.end(), keys.begin(), keys.end()); }
   size_t Pending() const { return keys_.size(); }

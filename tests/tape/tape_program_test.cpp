@@ -3,13 +3,16 @@
 // the catalogue it builds.
 #include <archive.h>
 #include <archive_entry.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -427,6 +430,60 @@ TEST_F(TapeProgram, ReportFileGetsTheOutputAndTheStatus) {
   const std::string text = Slurp(report);
   EXPECT_EQ(text.substr(text.size() - 7), "exit 0\n");
   EXPECT_NE(text.find("Restored \\A.TXT"), std::string::npos) << text;
+}
+
+// A restore ended from outside while it writes: SIGTERM takes its scratch file with it; after
+// SIGKILL only the scratch file is left, never a file under the member's name, and the next run
+// removes it.
+TEST_F(TapeProgram, RestoreEndedBySignalLeavesNoFileUnderARealName) {
+  // 256 MB of zeros (sparse on disk while tar reads it) and a small member.
+  ASSERT_EQ(std::system(("cd " + Quoted(root_) + " && truncate -s 256M big.bin && printf small >s" +
+                         " && tar -cf - big.bin s | gzip -1 >" + Quoted(volumes_ + "/2.tar.gz") +
+                         " && rm -f big.bin s")
+                            .c_str()),
+            0);
+  for (int sig : {SIGTERM, SIGKILL}) {
+    SCOPED_TRACE(strsignal(sig));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      int null_fd = open("/dev/null", O_WRONLY);
+      dup2(null_fd, 1);
+      dup2(null_fd, 2);
+      std::string folder = restore_ + "/";
+      std::string volumes = volumes_;
+      execl(TAPE_PROGRAM, TAPE_PROGRAM, "--volumes", volumes.c_str(), "RESTORE", "\\BIG.BIN",
+            folder.c_str(), "/V=2", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // Until the scratch file holds some of the member.
+    std::string scratch;
+    for (int i = 0; i < 1000 && scratch.empty(); ++i) {
+      for (const auto& e : fs::directory_iterator(restore_))
+        if (e.path().filename().string().rfind(".splbay-tape-", 0) == 0 &&
+            fs::file_size(e.path()) > 0)
+          scratch = e.path().filename().string();
+      if (scratch.empty()) usleep(10000);
+    }
+    ASSERT_FALSE(scratch.empty()) << "no scratch file appeared";
+    kill(pid, sig);
+    int status;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(restore_))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left,
+              sig == SIGKILL ? std::vector<std::string>{scratch} : std::vector<std::string>{});
+    // The next run (of another member) clears what the killed one left.
+    RunResult r = Restore("\\S", "2");
+    EXPECT_EQ(r.code, 0) << r.out;
+    left.clear();
+    for (const auto& e : fs::directory_iterator(restore_))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"s"});
+    fs::remove(restore_ + "/s");
+  }
 }
 
 }  // namespace

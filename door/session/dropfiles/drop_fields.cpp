@@ -6,11 +6,13 @@
 
 #include "door/console/colours.h"
 #include "door/console/local_screen.h"
+#include "door/io/error_report.h"
 #include "door/platform/door_error.h"
 #include "door/platform/helpers.h"
 #include "door/session/dropfiles/drop_files.h"
 #include "door/session/dropfiles/drop_io.h"
 #include "door/session/dropfiles/drop_records.h"
+#include "door/session_record.h"
 
 namespace splbay {
 
@@ -109,6 +111,30 @@ double RoundedChecked(const std::string& text, double low, double high, int loca
   return v;
 }
 
+// The rounded number brought into [low, high]; false in `in_range` when it had to be.
+int64_t RoundedClamped(const std::string& text, double low, double high, bool& in_range) {
+  double v = std::nearbyint(LeadingNumber(text));
+  in_range = v >= low && v <= high;
+  return static_cast<int64_t>(v < low ? low : v > high ? high : v);
+}
+
+void WarnBeyondField(int location, const std::string& what, const std::string& text,
+                     int64_t taken) {
+  LogWarning(location, g_session.drop_file_path + " " + what + ": \"" + text +
+                           "\" is beyond its field, taken as " + std::to_string(taken));
+}
+
+int64_t DropLineNumber(size_t n, int location, NumberUse use, double low, double high) {
+  bool in_range = true;
+  const int64_t v = RoundedClamped(CarriedLine(n), low, high, in_range);
+  if (!in_range) {
+    g_drop_records.kept_numbers.push_back({n, v});
+    if (use == NumberUse::kUsed)
+      WarnBeyondField(location, "line " + std::to_string(n), CarriedLine(n), v);
+  }
+  return v;
+}
+
 }  // namespace
 
 double LeadingNumber(const std::string& text) {
@@ -125,6 +151,21 @@ int16_t NumberToInt16(const std::string& text, int location) {
 
 int32_t NumberToInt32(const std::string& text, int location) {
   return static_cast<int32_t>(RoundedChecked(text, -2147483648.0, 2147483647.0, location));
+}
+
+int16_t DropLineInt16(size_t n, int location, NumberUse use) {
+  return static_cast<int16_t>(DropLineNumber(n, location, use, -32768.0, 32767.0));
+}
+
+int32_t DropLineInt32(size_t n, int location, NumberUse use) {
+  return static_cast<int32_t>(DropLineNumber(n, location, use, -2147483648.0, 2147483647.0));
+}
+
+int16_t DropItemInt16(const std::string& text, int location, const std::string& what) {
+  bool in_range = true;
+  const int64_t v = RoundedClamped(text, -32768.0, 32767.0, in_range);
+  if (!in_range) WarnBeyondField(location, what, text, v);
+  return static_cast<int16_t>(v);
 }
 
 LineHandle NumberToLineHandle(const std::string& text, int location) {

@@ -18,6 +18,18 @@ bool HasLeadingNumber(const std::string& text);
 // The same rounded half to even and checked against the field's width (overflow: error 6).
 int16_t NumberToInt16(const std::string& text, int location);
 int32_t NumberToInt32(const std::string& text, int location);
+// Whether the door works with a number item (time, level, allowance, node, port) or only carries
+// it back to the BBS.
+enum class NumberUse : uint8_t { kCarried, kUsed };
+// Line n of the text drop file being read, as a number of the field's width. A BBS may write any
+// number on a line the door only carries (32768 files a day), so a number beyond the field never
+// stops the session: the door takes the nearest value the field holds, the line goes back as the
+// BBS wrote it, and a number the door works with gets a warning line in SPLBAY.ERR.
+int16_t DropLineInt16(size_t n, int location, NumberUse use);
+int32_t DropLineInt32(size_t n, int location, NumberUse use);
+// The same for a number that is only part of a line (nothing to write back); `what` names it in
+// the warning.
+int16_t DropItemInt16(const std::string& text, int location, const std::string& what);
 // A handle of the caller's line: an int32's range, up to kLargestLineHandle (platform.h).
 LineHandle NumberToLineHandle(const std::string& text, int location);
 

@@ -24,6 +24,22 @@ std::vector<std::string> ReadDropLines(const std::string& dos_path, size_t count
   return lines;
 }
 
+void ReadCarriedLines(const std::string& dos_path, size_t count, bool trim, int location) {
+  // Far beyond any format's length, and a bound on what a hostile file can make the door hold.
+  constexpr size_t kMostLines = 256;
+  int err = 0;
+  std::unique_ptr<LineSource> source = g_platform.files->OpenLines(ResolveDosPath(dos_path), err);
+  if (!source) throw FileError(err ? err : ENOENT, location, dos_path);
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < kMostLines && source->NextLine(line))
+    lines.push_back(trim && lines.size() < count ? Trim(line) : line);
+  g_drop_records.lines_read = lines.size();
+  if (lines.size() < count) lines.resize(count);
+  g_drop_records.lines = std::move(lines);
+  g_drop_records.kept_numbers.clear();
+}
+
 void WriteDropLines(const std::string& dos_path, const std::vector<std::string>& lines,
                     int location) {
   WriteWholeFile(ResolveDosPath(dos_path), JoinDosLines(lines.data(), lines.size()), location);
@@ -106,6 +122,17 @@ void SetCarriedLine(size_t n, const std::string& text) {
   if (n < 1) return;
   if (g_drop_records.lines.size() < n) g_drop_records.lines.resize(n);
   g_drop_records.lines[n - 1] = text;
+}
+
+std::string NumberLineText(size_t n, int64_t value, const std::string& written) {
+  for (const auto& kept : g_drop_records.kept_numbers)
+    if (kept.line == n && kept.value == value) return CarriedLine(n);
+  return written;
+}
+
+void AppendBbsLines(std::vector<std::string>& lines) {
+  for (size_t n = lines.size() + 1; n <= g_drop_records.lines_read; ++n)
+    lines.push_back(CarriedLine(n));
 }
 
 }  // namespace splbay

@@ -16,6 +16,10 @@ namespace splbay {
 // each with its blanks removed at both ends when `trim` is set. Open errors become DoorError.
 std::vector<std::string> ReadDropLines(const std::string& dos_path, size_t count, bool trim,
                                        int location);
+// The lines of a text drop file as the readers keep them (g_drop_records): lines 1..count, each
+// trimmed when `trim` is set (fewer in the file: the rest are empty), then every further line the
+// BBS wrote, as it wrote it, up to a limit that no drop file comes near.
+void ReadCarriedLines(const std::string& dos_path, size_t count, bool trim, int location);
 // Replaces the file named by a DOS path with the lines, each ended by CR LF, in one step.
 void WriteDropLines(const std::string& dos_path, const std::vector<std::string>& lines,
                     int location);
@@ -50,5 +54,10 @@ std::string SiblingPcboardSysPath();
 // A carried line kept by the reader (line 1 is n = 1); empty when the reader had no such line.
 const std::string& CarriedLine(size_t n);
 void SetCarriedLine(size_t n, const std::string& text);
+// What a writer puts on number line n: the line as the BBS wrote it when its number lay beyond
+// the field and the door still holds the value it took instead; else `written`.
+std::string NumberLineText(size_t n, int64_t value, const std::string& written);
+// Adds the lines the BBS wrote after the ones a writer made, so none is lost on the way back.
+void AppendBbsLines(std::vector<std::string>& lines);
 
 }  // namespace splbay

@@ -25,6 +25,15 @@ struct DropRecords {
   // writer can put carried lines back where they came from. Carried number lines are kept in
   // their converted decimal form. Index 0 is line 1.
   std::vector<std::string> lines;
+  // How many lines the file really had (`lines` is padded to the format's count).
+  size_t lines_read = 0;
+  // Number lines whose number lay beyond its field: the value the door took instead (clamped).
+  // While the field still holds it, the line goes back as the BBS wrote it.
+  struct KeptNumber {
+    size_t line;  // from 1
+    int64_t value;
+  };
+  std::vector<KeptNumber> kept_numbers;
 };
 
 extern DropRecords g_drop_records;

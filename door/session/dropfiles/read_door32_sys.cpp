@@ -23,30 +23,31 @@ void ReadDoor32Sys() {
   g_session.drop_kind = kDropDoor32Sys;
   CheckDropFile(g_session.drop_file_path, kLocDoor32);
   constexpr int loc = kLocDoor32;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, kDoor32Lines, true, loc);
+  ReadCarriedLines(g_session.drop_file_path, kDoor32Lines, true, loc);
   auto line = [](size_t n) -> const std::string& { return CarriedLine(n); };
 
-  g_line.comm_type = NumberToInt16(line(1), loc);
+  g_line.comm_type = DropLineInt16(1, loc, NumberUse::kUsed);
   // A socket may be any descriptor, standard input included; a serial line without a handle
   // (0) is opened by port like any other.
   const LineHandle handle = NumberToLineHandle(line(2), loc);
   g_line.handle = -1;
   if (g_line.comm_type == kCommTypeTelnet || (g_line.comm_type == kCommTypeSerial && handle > 0))
     g_line.handle = handle;
+  g_line.handle_origin = g_session.drop_file_path + " line 2: \"" + line(2) + "\"";
   g_session.baud_text = line(3);
   if (g_line.comm_type == kCommTypeLocal) g_session.baud_text = "LOCAL";
   g_session.dte_rate = g_session.baud_text;
   g_session.drop_bbs_name = line(4);
-  g_session.user_record = NumberToInt16(line(5), loc);
+  g_session.user_record = DropLineInt16(5, loc, NumberUse::kCarried);
   g_session.caller_name = line(6);
   g_session.alias = line(7);
-  g_session.security_level = NumberToInt32(line(8), loc);
-  g_session.minutes_at_start = NumberToInt16(line(9), loc);
+  g_session.security_level = DropLineInt32(8, loc, NumberUse::kUsed);
+  g_session.minutes_at_start = DropLineInt16(9, loc, NumberUse::kUsed);
   g_session.graphics_text = line(10);
-  const int16_t emulation = NumberToInt16(line(10), loc);
+  const int16_t emulation = DropLineInt16(10, loc, NumberUse::kUsed);
   g_session.ansi = emulation == kEmulationAscii ? 0 : -1;
   g_session.colour = g_session.ansi;
-  g_session.node = NumberToInt16(line(11), loc);
+  g_session.node = DropLineInt16(11, loc, NumberUse::kUsed);
   if (g_session.node <= 0) g_session.node = 1;
 
   // What the format does not carry, as the other readers leave it.

@@ -22,18 +22,26 @@ namespace {
 const std::string& Line(size_t n) {
   return CarriedLine(n);
 }
-int16_t LineInt16(size_t n, int location) {
-  return NumberToInt16(Line(n), location);
+constexpr NumberUse kUsed = NumberUse::kUsed;
+int16_t LineInt16(size_t n, int location, NumberUse use = NumberUse::kCarried) {
+  return DropLineInt16(n, location, use);
 }
-int32_t LineInt32(size_t n, int location) {
-  return NumberToInt32(Line(n), location);
+int32_t LineInt32(size_t n, int location, NumberUse use = NumberUse::kCarried) {
+  return DropLineInt32(n, location, use);
 }
-// A line the door only carries, kept as the number it stands for.
-void KeepLineNumber16(size_t n, int location) {
-  SetCarriedLine(n, NumberText(LineInt16(n, location)));
+// A line the door only carries, kept as the number it stands for; a number beyond the field
+// stays as the BBS wrote it.
+int16_t KeepLineNumber16(size_t n, int location, NumberUse use = NumberUse::kCarried) {
+  const size_t kept = g_drop_records.kept_numbers.size();
+  const int16_t v = LineInt16(n, location, use);
+  if (g_drop_records.kept_numbers.size() == kept) SetCarriedLine(n, NumberText(v));
+  return v;
 }
-void KeepLineNumber32(size_t n, int location) {
-  SetCarriedLine(n, NumberText(LineInt32(n, location)));
+int32_t KeepLineNumber32(size_t n, int location, NumberUse use = NumberUse::kCarried) {
+  const size_t kept = g_drop_records.kept_numbers.size();
+  const int32_t v = LineInt32(n, location, use);
+  if (g_drop_records.kept_numbers.size() == kept) SetCarriedLine(n, NumberText(v));
+  return v;
 }
 
 bool Contains(const std::string& s, const std::string& part) {
@@ -50,12 +58,10 @@ int16_t PortNumber(const std::string& text, bool colon_required, bool colon_allo
   return 0;
 }
 
-// A count of seconds as whole minutes for a 16-bit field.
-int16_t SecondsToMinutes(int32_t seconds, int location) {
-  int32_t minutes = seconds / 60;
-  if (minutes < -32768 || minutes > 32767)
-    throw DoorError{kErrOverflow, location, "minutes out of range"};
-  return static_cast<int16_t>(minutes);
+// A count of seconds as whole minutes for a 16-bit field (line n holds the seconds).
+int16_t SecondsToMinutes(int32_t seconds, size_t n, int location) {
+  return DropItemInt16(std::to_string(seconds / 60), location,
+                       "line " + std::to_string(n) + " in minutes");
 }
 
 std::string TwoDigits(int n) {
@@ -74,7 +80,7 @@ void ReadDoorSysLineSettings(int loc) {
   g_session.com_port = PortNumber(Line(1), true, true);
   if (g_session.com_port == 0) g_session.baud_text = "LOCAL";
   g_session.parity = LineInt16(3, loc);
-  g_session.node = LineInt16(4, loc);
+  g_session.node = LineInt16(4, loc, kUsed);
   g_session.dte_rate = Line(5);
   g_session.screen_display = YesNoFlag(Line(6));
   g_session.printer = YesNoFlag(Line(7));
@@ -89,12 +95,12 @@ void ReadDoorSysCaller(int loc) {
   g_session.home_phone = Line(12);
   g_session.data_phone = Line(13);
   g_session.password = Line(14);
-  g_session.security_level = LineInt32(15, loc);
+  g_session.security_level = LineInt32(15, loc, kUsed);
   g_session.times_on = LineInt16(16, loc);
   g_session.last_call_date =
       Mid(Line(17), 1, 2) + "-" + Mid(Line(17), 4, 2) + "-" + Right(Line(17), 2);
   g_session.seconds_left_text = Line(18);
-  g_session.minutes_at_start = LineInt16(19, loc);
+  g_session.minutes_at_start = LineInt16(19, loc, kUsed);
   g_session.graphics_text = Line(20);
   g_session.colour = Line(20) == "GR" ? -1 : 0;
   g_session.page_length = LineInt16(21, loc);
@@ -106,8 +112,8 @@ void ReadDoorSysCaller(int loc) {
   g_session.protocol = Line(27);
   g_session.uploads = LineInt32(28, loc);
   g_session.downloads = LineInt32(29, loc);
-  g_session.daily_k_used = LineInt32(30, loc);
-  g_session.daily_k_limit = LineInt32(31, loc);
+  g_session.daily_k_used = LineInt32(30, loc, kUsed);
+  g_session.daily_k_limit = LineInt32(31, loc, kUsed);
   g_session.birth_date = Line(32);
 }
 
@@ -143,7 +149,7 @@ void ReadDoorSys() {
   g_session.drop_kind = kDropDoorSys;
   CheckDropFile(g_session.drop_file_path, kLocDoorSys);
   constexpr int loc = kLocDoorSys;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, 52, true, loc);
+  ReadCarriedLines(g_session.drop_file_path, 52, true, loc);
   ReadDoorSysLineSettings(loc);
   ReadDoorSysCaller(loc);
   ReadDoorSysExtended(loc);
@@ -154,7 +160,7 @@ void ReadCallinfoBbs() {
   g_session.drop_kind = kDropCallinfoBbs;
   CheckDropFile(g_session.drop_file_path, kLocCallinfo);
   constexpr int loc = kLocCallinfo;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, 36, true, loc);
+  ReadCarriedLines(g_session.drop_file_path, 36, true, loc);
   g_session.caller_name = Line(1);
   static const std::array<const char*, 6> kSpeeds = {"2400", "300",   "1200",
                                                      "9600", "19200", "LOCAL"};
@@ -162,8 +168,8 @@ void ReadCallinfoBbs() {
   if (Line(2).size() == 1 && Line(2)[0] >= '0' && Line(2)[0] <= '5')
     g_session.baud_text = kSpeeds[Line(2)[0] - '0'];
   g_session.city = Line(3);
-  g_session.security_level = LineInt32(4, loc);
-  g_session.minutes_at_start = LineInt16(5, loc);
+  g_session.security_level = LineInt32(4, loc, kUsed);
+  g_session.minutes_at_start = LineInt16(5, loc, kUsed);
   g_session.graphics_text = Line(6);
   g_session.colour = Line(6) == "COLOR" ? -1 : 0;
   g_session.password = Line(7);
@@ -173,8 +179,8 @@ void ReadCallinfoBbs() {
   g_session.logon_minute = MinuteOfDay(g_session.logon_time);
   g_session.conferences = Line(12);
   g_session.files_today = LineInt32(13, loc);
-  g_session.daily_k_limit = LineInt32(14, loc);
-  g_session.daily_k_used = LineInt32(15, loc);
+  g_session.daily_k_limit = LineInt32(14, loc, kUsed);
+  g_session.daily_k_used = LineInt32(15, loc, kUsed);
   KeepLineNumber32(16, loc);
   g_session.home_phone = Line(17);
   g_session.last_call_date = Left(Line(18), 8);
@@ -195,7 +201,7 @@ void ReadCallinfoBbs() {
   if (!Line(31).empty()) g_session.dte_rate = Line(31);
   if (Contains(Line(33), "MNP")) g_session.error_corrected = -1;
   if (!Line(35).empty()) {
-    g_session.node = LineInt16(35, loc);
+    g_session.node = LineInt16(35, loc, kUsed);
     if (g_session.node <= 0) g_session.node = 1;
   }
   g_session.screen_display = -1;
@@ -205,14 +211,14 @@ void ReadUserinfoDat() {
   g_session.drop_kind = kDropUserinfoDat;
   CheckDropFile(g_session.drop_file_path, kLocUserinfo);
   constexpr int loc = kLocUserinfo;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, 19, true, loc);
+  ReadCarriedLines(g_session.drop_file_path, 19, true, loc);
   g_session.caller_name = Line(1);
   g_session.baud_text = Line(2);
   g_session.ansi_ng_text = Line(4);
   g_session.error_corrected = Line(5) == "Y" ? 1 : 0;
   g_session.logon_time = Trim(Left(Line(6), 5));
   g_session.logon_minute = MinuteOfDay(g_session.logon_time);
-  g_session.minutes_at_start = LineInt16(8, loc);
+  g_session.minutes_at_start = LineInt16(8, loc, kUsed);
   g_session.last_conference = LineInt16(10, loc);
   KeepLineNumber16(11, loc);
   KeepLineNumber16(13, loc);
@@ -226,15 +232,15 @@ void ReadChainTxt() {
   g_session.drop_kind = kDropChainTxt;
   CheckDropFile(g_session.drop_file_path, kLocChain);
   constexpr int loc = kLocChain;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, 29, true, loc);
+  ReadCarriedLines(g_session.drop_file_path, 29, true, loc);
   g_session.caller_name = Line(3);
   g_session.last_call_date = Line(8);
-  g_session.security_level = LineInt32(11, loc);
+  g_session.security_level = LineInt32(11, loc, kUsed);
   g_session.colour = Contains(Line(14), "1") ? -1 : 0;
-  g_session.minutes_at_start = SecondsToMinutes(LineInt32(16, loc), loc);
+  g_session.minutes_at_start = SecondsToMinutes(LineInt32(16, loc, kUsed), 16, loc);
   g_session.baud_text = Contains(Line(20), "KB") ? "LOCAL" : Line(20);
-  g_session.com_port = LineInt16(21, loc);
-  g_session.minutes_used = SecondsToMinutes(LineInt32(25, loc), loc);
+  g_session.com_port = LineInt16(21, loc, kUsed);
+  g_session.minutes_used = SecondsToMinutes(LineInt32(25, loc), 25, loc);
   g_session.uploads = LineInt32(27, loc);
   g_session.downloads = LineInt32(29, loc);
   g_session.screen_display = -1;
@@ -255,7 +261,7 @@ void ReadGtuserBbs() {
   g_session.drop_kind = kDropGtuserBbs;
   CheckDropFile(g_session.drop_file_path, kLocGtuser);
   constexpr int loc = kLocGtuser;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, 1, true, loc);
+  ReadCarriedLines(g_session.drop_file_path, 1, true, loc);
   const std::string& line = Line(1);
   // Blank positions in order; the seventh is looked for one character further on.
   std::array<size_t, 10> blank{};
@@ -293,13 +299,13 @@ void ReadGtuserBbs() {
   if (Contains(speed, "LOCAL")) g_session.baud_text = "LOCAL";
   if (item(6) == "ANSI") g_session.colour = -1;
   g_session.last_call_date = item(7);
-  int limit = std::min(NumberToInt16(item(8), loc), NumberToInt16(item(9), loc));
+  int limit =
+      std::min(DropItemInt16(item(8), loc, "item 8"), DropItemInt16(item(9), loc, "item 9"));
   g_session.logon_time = Right(line, 5);
   g_session.logon_minute = MinuteOfDay(g_session.logon_time);
   LocalTime now = g_platform.clock->Now();
   int left = limit - (now.hour * 60 + now.minute - g_session.logon_minute);
-  if (left < -32768 || left > 32767) throw DoorError{kErrOverflow, loc, "minutes out of range"};
-  g_session.minutes_at_start = static_cast<int16_t>(left);
+  g_session.minutes_at_start = DropItemInt16(std::to_string(left), loc, "minutes left");
   g_session.screen_display = -1;
 }
 
@@ -307,7 +313,7 @@ void ReadDorinfoDef() {
   g_session.drop_kind = kDropDorinfoDef;
   CheckDropFile(g_session.drop_file_path, kLocDorinfo);
   constexpr int loc = kLocDorinfo;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, 13, true, loc);
+  ReadCarriedLines(g_session.drop_file_path, 13, true, loc);
   g_session.drop_bbs_name = Line(1);
   g_session.bbs_sysop_first_name = Line(2);
   g_session.bbs_sysop_last_name = Line(3);
@@ -329,8 +335,8 @@ void ReadDorinfoDef() {
   g_session.city = Line(9);
   g_session.graphics_text = Line(10);
   g_session.colour = Line(10) == "0" ? 0 : -1;
-  g_session.security_level = LineInt32(11, loc);
-  g_session.minutes_at_start = LineInt16(12, loc);
+  g_session.security_level = LineInt32(11, loc, kUsed);
+  g_session.minutes_at_start = LineInt16(12, loc, kUsed);
   g_session.optional_last_line = Line(13);
 
   g_session.caller_name = g_session.first_name + " " + g_session.last_name;
@@ -351,34 +357,33 @@ void ReadSfdoorsDat() {
   g_session.times_on = 1;
   CheckDropFile(g_session.drop_file_path, kLocSfdoors);
   constexpr int loc = kLocSfdoors;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, 33, true, loc);
+  ReadCarriedLines(g_session.drop_file_path, 33, true, loc);
   g_session.user_record = LineInt16(1, loc);
   g_session.caller_name = Line(2);
   g_session.password = Line(3);
   g_session.first_name = Line(4);
   g_session.baud_text = LeadingNumber(Line(5)) == 0 ? "LOCAL" : Line(5);
-  g_session.com_port = LineInt16(6, loc);
-  g_session.minutes_at_start = LineInt16(7, loc);
+  g_session.com_port = LineInt16(6, loc, kUsed);
+  g_session.minutes_at_start = LineInt16(7, loc, kUsed);
   KeepLineNumber32(8, loc);
   if (UpperCase(Line(10)) == "TRUE") {
     g_session.ansi = -1;
     g_session.colour = -1;
   }
-  g_session.security_level = LineInt32(11, loc);
+  g_session.security_level = LineInt32(11, loc, kUsed);
   g_session.uploads = LineInt32(12, loc);
   g_session.downloads = LineInt32(13, loc);
   g_session.minutes_allowed_today = LineInt16(14, loc);
-  KeepLineNumber32(15, loc);
-  int32_t logon_seconds = NumberToInt32(Line(15), loc);
+  const int32_t logon_seconds = KeepLineNumber32(15, loc, kUsed);
   g_session.logon_time =
       std::to_string(logon_seconds / 3600) + ":" + std::to_string(logon_seconds % 3600 / 60);
   KeepLineNumber32(16, loc);
   if (UpperCase(Line(21)) == "TRUE") g_session.error_corrected = 1;
-  g_session.node = LineInt16(24, loc);
+  g_session.node = LineInt16(24, loc, kUsed);
   KeepLineNumber32(25, loc);
   g_session.files_today = LineInt32(26, loc);
-  g_session.daily_k_limit = LineInt32(27, loc);
-  g_session.daily_k_used = LineInt32(28, loc);
+  g_session.daily_k_limit = LineInt32(27, loc, kUsed);
+  g_session.daily_k_used = LineInt32(28, loc, kUsed);
   g_session.k_uploaded = LineInt32(29, loc);
   g_session.k_downloaded = LineInt32(30, loc);
   g_session.home_phone = Line(31);
@@ -390,21 +395,21 @@ void ReadTribbsSys() {
   g_session.drop_kind = kDropTribbsSys;
   CheckDropFile(g_session.drop_file_path, kLocTribbs);
   constexpr int loc = kLocTribbs;
-  g_drop_records.lines = ReadDropLines(g_session.drop_file_path, 18, false, loc);
+  ReadCarriedLines(g_session.drop_file_path, 18, false, loc);
   g_session.user_record = LineInt16(1, loc);
   g_session.caller_name = Line(2);
   size_t blank = Line(2).find(' ');
   if (blank != std::string::npos) g_session.first_name = Line(2).substr(0, blank);
   g_session.password = Line(3);
-  g_session.security_level = LineInt32(4, loc);
+  g_session.security_level = LineInt32(4, loc, kUsed);
   g_session.expert_mode = Trim(Line(5));
   g_session.ansi = Trim(Line(6)) == "Y" ? -1 : 0;
-  g_session.minutes_at_start = LineInt16(7, loc);
+  g_session.minutes_at_start = LineInt16(7, loc, kUsed);
   g_session.home_phone = Line(8);
   g_session.city = Line(9);
   g_session.birth_date = Line(10);
-  g_session.node = LineInt16(11, loc);
-  g_session.com_port = LineInt16(12, loc);
+  g_session.node = LineInt16(11, loc, kUsed);
+  g_session.com_port = LineInt16(12, loc, kUsed);
   g_session.baud_text = Line(13) == "0" ? "LOCAL" : Line(13);
   g_session.dte_rate = Line(14) == "0" ? g_session.baud_text : Line(14);
   g_session.error_corrected = Trim(Line(16)) == "Y" ? -1 : 0;

@@ -1,6 +1,7 @@
 // PUTSYS: the write-back at exit. WriteDropFile picks the writer by the kind the reader recorded;
 // the text writers rebuild their file from the session and the carried lines and replace it in
 // one step, so the BBS never finds a half-written drop file.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ void ShowWriteError() {
 
 std::string N(int64_t n) {
   return NumberText(n);
+}
+
+// Number line n of the file being written: the value in decimal, or the line as the BBS wrote it
+// when its number lay beyond the field and the door kept the value it took instead.
+std::string Num(size_t n, int64_t value) {
+  return NumberLineText(n, value, N(value));
 }
 
 }  // namespace
@@ -87,8 +94,8 @@ std::vector<std::string> DoorSysBasicLines(const SessionRecord& s) {
   return {
       s.com_port_text,
       s.door_baud_text,
-      N(s.parity),
-      N(s.node),
+      Num(3, s.parity),
+      Num(4, s.node),
       s.dte_rate,
       YesNoText(s.screen_display, -1),
       YesNoText(s.printer, -1),
@@ -99,23 +106,23 @@ std::vector<std::string> DoorSysBasicLines(const SessionRecord& s) {
       s.home_phone,
       s.data_phone,
       s.password,
-      N(s.security_level),
-      N(s.times_on),
+      Num(15, s.security_level),
+      Num(16, s.times_on),
       s.last_call_date,
       s.seconds_left_text,
       N(s.minutes_left),
       s.graphics_text,
-      N(s.page_length),
+      Num(21, s.page_length),
       s.expert_mode,
       s.conferences,
       TrimLeft(s.conference),
       s.expiration_date,
-      N(s.user_record),
+      Num(26, s.user_record),
       s.protocol,
-      N(s.uploads),
-      N(s.downloads),
-      N(s.daily_k_used),
-      N(s.daily_k_limit),
+      Num(28, s.uploads),
+      Num(29, s.downloads),
+      Num(30, s.daily_k_used),
+      Num(31, s.daily_k_limit),
       s.birth_date,
   };
 }
@@ -130,18 +137,18 @@ std::vector<std::string> DoorSysExtendedLines(const SessionRecord& s) {
       YesNoText(s.error_corrected, 1),
       s.ansi_ng_text,
       s.record_locking,
-      N(s.default_colour),
-      N(s.time_credit),
+      Num(41, s.default_colour),
+      Num(42, s.time_credit),
       s.last_scan_date,
       s.logon_time,
       s.last_call_time,
-      N(s.max_daily_files),
-      N(s.files_today),
-      N(s.k_uploaded),
-      N(s.k_downloaded),
+      Num(46, s.max_daily_files),
+      Num(47, s.files_today),
+      Num(48, s.k_uploaded),
+      Num(49, s.k_downloaded),
       s.comment,
-      N(s.doors_opened),
-      N(s.messages_left),
+      Num(51, s.doors_opened),
+      Num(52, s.messages_left),
   };
 }
 
@@ -150,14 +157,15 @@ std::vector<std::string> DoorSysExtendedLines(const SessionRecord& s) {
 void WriteDoorSys() {
   const SessionRecord& s = g_session;
   std::vector<std::string> lines = DoorSysBasicLines(s);
-  // A short DOOR.SYS stays short: the BBS that wrote 32 or 33 lines reads no more.
-  if (!s.main_dir.empty()) {
-    lines.push_back(s.main_dir);
-    if (!s.gen_dir.empty()) {
-      std::vector<std::string> rest = DoorSysExtendedLines(s);
-      lines.insert(lines.end(), rest.begin(), rest.end());
-    }
-  }
+  lines.push_back(s.main_dir);
+  std::vector<std::string> rest = DoorSysExtendedLines(s);
+  lines.insert(lines.end(), rest.begin(), rest.end());
+  // A short DOOR.SYS stays short (the BBS that wrote 32 or 33 lines reads no more), but never
+  // shorter than the BBS wrote it: an empty line 33 does not end a 52-line file.
+  size_t count = s.main_dir.empty() ? 32 : s.gen_dir.empty() ? 33 : lines.size();
+  count = std::max(count, std::min(lines.size(), g_drop_records.lines_read));
+  lines.resize(count);
+  AppendBbsLines(lines);
   WriteDropLines(s.drop_file_path, lines, kLocWriteDoorSys);
 }
 
@@ -169,15 +177,44 @@ void WriteCallinfoBbs() {
   for (int code = 0; code < 6; ++code)
     if (s.baud_text == kSpeeds[code]) speed_code = std::to_string(code);
   std::vector<std::string> lines = {
-      s.caller_name,    speed_code,      s.city,           N(s.security_level), N(s.minutes_left),
-      s.graphics_text,  s.password,      N(s.user_record), N(s.minutes_used),   CarriedLine(10),
-      CarriedLine(11),  s.conferences,   N(s.files_today), N(s.daily_k_limit),  N(s.daily_k_used),
-      CarriedLine(16),  s.home_phone,    CarriedLine(18),  s.expert_mode,       s.protocol,
-      s.last_scan_date, N(s.times_on),   N(s.page_length), CarriedLine(24),     N(s.uploads),
-      N(s.downloads),   CarriedLine(27), CarriedLine(28),  s.com_port_text,     s.birth_date,
-      s.dte_rate,       CarriedLine(32), CarriedLine(33),  CarriedLine(34),     N(s.node),
+      s.caller_name,
+      speed_code,
+      s.city,
+      Num(4, s.security_level),
+      N(s.minutes_left),
+      s.graphics_text,
+      s.password,
+      Num(8, s.user_record),
+      Num(9, s.minutes_used),
+      CarriedLine(10),
+      CarriedLine(11),
+      s.conferences,
+      Num(13, s.files_today),
+      Num(14, s.daily_k_limit),
+      Num(15, s.daily_k_used),
+      CarriedLine(16),
+      s.home_phone,
+      CarriedLine(18),
+      s.expert_mode,
+      s.protocol,
+      s.last_scan_date,
+      Num(22, s.times_on),
+      Num(23, s.page_length),
+      CarriedLine(24),
+      Num(25, s.uploads),
+      Num(26, s.downloads),
+      CarriedLine(27),
+      CarriedLine(28),
+      s.com_port_text,
+      s.birth_date,
+      s.dte_rate,
+      CarriedLine(32),
+      CarriedLine(33),
+      CarriedLine(34),
+      Num(35, s.node),
       CarriedLine(36),
   };
+  AppendBbsLines(lines);
   WriteDropLines(s.drop_file_path, lines, kLocWriteCallinfo);
 }
 
@@ -193,7 +230,7 @@ void WriteUserinfoDat() {
       CarriedLine(7),
       N(s.minutes_left),
       CarriedLine(9),
-      N(s.last_conference),
+      Num(10, s.last_conference),
       CarriedLine(11),
       CarriedLine(12),
       CarriedLine(13),
@@ -204,6 +241,7 @@ void WriteUserinfoDat() {
       CarriedLine(18),
       Trim(s.last_scan_date),
   };
+  AppendBbsLines(lines);
   WriteDropLines(s.drop_file_path, lines, kLocWriteUserinfo);
 }
 
@@ -220,30 +258,31 @@ void WriteDorinfoDef() {
       s.last_name,
       s.city,
       s.graphics_text,
-      NumberString(s.security_level),
+      NumberLineText(11, s.security_level, NumberString(s.security_level)),
       NumberString(s.minutes_left),
   };
   if (!s.optional_last_line.empty()) lines.push_back(s.optional_last_line);
+  AppendBbsLines(lines);
   WriteDropLines(s.drop_file_path, lines, kLocWriteDorinfo);
 }
 
 void WriteSfdoorsDat() {
   const SessionRecord& s = g_session;
   std::vector<std::string> lines = {
-      N(s.user_record),
+      Num(1, s.user_record),
       s.caller_name,
       s.password,
       s.first_name,
       s.baud_text == "LOCAL" ? "0" : s.baud_text,
-      N(s.com_port),
+      Num(6, s.com_port),
       N(s.minutes_left),
       CarriedLine(8),
       CarriedLine(9),
       CarriedLine(10),
-      N(s.security_level),
-      N(s.uploads),
-      N(s.downloads),
-      N(s.minutes_allowed_today),
+      Num(11, s.security_level),
+      Num(12, s.uploads),
+      Num(13, s.downloads),
+      Num(14, s.minutes_allowed_today),
       CarriedLine(15),
       CarriedLine(16),
       CarriedLine(17),
@@ -253,35 +292,36 @@ void WriteSfdoorsDat() {
       s.error_corrected == 1 ? "TRUE" : "FALSE",
       CarriedLine(22),
       CarriedLine(23),
-      N(s.node),
+      Num(24, s.node),
       CarriedLine(25),
-      N(s.files_today),
-      N(s.daily_k_limit),
-      N(s.daily_k_used),
-      N(s.k_uploaded),
-      N(s.k_downloaded),
+      Num(26, s.files_today),
+      Num(27, s.daily_k_limit),
+      Num(28, s.daily_k_used),
+      Num(29, s.k_uploaded),
+      Num(30, s.k_downloaded),
       s.home_phone,
       s.city,
   };
   if (!s.optional_last_line.empty()) lines.push_back(s.optional_last_line);
+  AppendBbsLines(lines);
   WriteDropLines(s.drop_file_path, lines, kLocWriteSfdoors);
 }
 
 void WriteTribbsSys() {
   const SessionRecord& s = g_session;
   std::vector<std::string> lines = {
-      N(s.user_record),
+      Num(1, s.user_record),
       s.caller_name,
       s.password,
-      N(s.security_level),
+      Num(4, s.security_level),
       s.expert_mode,
       YesNoText(s.ansi, -1),
       N(s.minutes_left),
       s.home_phone,
       s.city,
       s.birth_date,
-      N(s.node),
-      N(s.com_port),
+      Num(11, s.node),
+      Num(12, s.com_port),
       s.baud_text == "LOCAL" ? "0" : s.baud_text,
       s.dte_rate == "LOCAL" ? "0" : s.dte_rate,
       CarriedLine(15),
@@ -289,6 +329,7 @@ void WriteTribbsSys() {
       s.drop_bbs_name,
       s.sysop_name,
   };
+  AppendBbsLines(lines);
   WriteDropLines(s.drop_file_path, lines, kLocWriteTribbs);
 }
 

@@ -124,7 +124,10 @@ TEST(RestoreBatchText, ShellFormEndsLinesInLfAndQuotes) {
   r.serial_device = "/dev/ttyS1";
   EXPECT_NE(RestoreBatchText(r).find("/V=7 >'/dev/ttyS1' 2>&1\n"), std::string::npos);
   r.caller_on_fd = true;
-  EXPECT_NE(RestoreBatchText(r).find("/V=7 2>&1\n"), std::string::npos);
+  EXPECT_NE(RestoreBatchText(r).find("/V=7 2>&1 | TAPE RELAY 1\n"), std::string::npos);
+  r.caller_descriptor = 12;
+  r.caller_telnet = true;
+  EXPECT_NE(RestoreBatchText(r).find("/V=7 2>&1 | TAPE RELAY 12 TELNET\n"), std::string::npos);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -205,7 +208,8 @@ TEST_F(RestoreBatchFromState, SerialDeviceFollowsTheDoorsPortRule) {
 }
 
 // Every channel the BBS hands over (FD mode, an inherited socket, an inherited handle) has no
-// serial device: the tape output goes to the batch's own output, never to a COM port's device.
+// serial device: the tape output goes through the relay to the channel's own descriptor, never to
+// a COM port's device.
 TEST_F(RestoreBatchFromState, EveryChannelSendsTheTapeOutputToTheBatchsOutput) {
   struct Case {
     const char* name;
@@ -230,7 +234,9 @@ TEST_F(RestoreBatchFromState, EveryChannelSendsTheTapeOutputToTheBatchsOutput) {
     g_line.comm_type = c.comm_type;
     const std::string text = RestoreBatchText(CurrentRestoreBatch());
     EXPECT_EQ(text.find("/dev/ttyS0") == std::string::npos, c.channel) << c.name << "\n" << text;
-    EXPECT_EQ(text.find("/V=3 2>&1\n") != std::string::npos, c.channel) << c.name << "\n" << text;
+    const std::string relay =
+        "/V=3 2>&1 | TAPE RELAY " + std::to_string(c.fossil_mode == 1 ? 1 : c.handle) + "\n";
+    EXPECT_EQ(text.find(relay) != std::string::npos, c.channel) << c.name << "\n" << text;
   }
 }
 

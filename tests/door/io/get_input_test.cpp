@@ -8,6 +8,7 @@
 #include "door/console/local_screen.h"
 #include "door/io/display_text.h"
 #include "door/platform/door_error.h"
+#include "door/session/start_door.h"
 #include "door/session_record.h"
 #include "tests/support/fake_platform.h"
 
@@ -166,6 +167,7 @@ TEST_F(GetInputTest, CallerBackspacesDoNotCountAsActivity) {
 TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
   // The sysop spends five minutes in the shell while the caller sits at a 240-second prompt;
   // afterwards the caller answers the "I'm back" pause and then the prompt itself.
+  g_start.sysop_shell = true;
   processes.during_shell = [this] { clock.Advance(300); };
   line.on_send = [this](std::string_view sent) {
     if (sent.find("Press (") != std::string_view::npos) line.Type("\rok\r");
@@ -179,6 +181,7 @@ TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
 
 TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
   // The sysop's shell and its pause come between two halves of the caller's answer.
+  g_start.sysop_shell = true;
   line.on_send = [this](std::string_view sent) {
     if (sent.find("Press (") != std::string_view::npos) line.Type("\rTIAL\r");
   };
@@ -189,6 +192,28 @@ TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
   };
   EXPECT_EQ(GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1).text, "PARTIAL");
   EXPECT_EQ(processes.shells_run, 1);
+}
+
+// Without --sysop-shell the shell key runs nothing: a door whose console is by mistake the
+// caller's own terminal must not give the caller a shell. Only the sysop's last row says why.
+TEST_F(GetInputTest, ShellKeyIsOffUnlessAskedFor) {
+  for (const bool asked : {false, true}) {
+    g_start.sysop_shell = asked;
+    processes.shells_run = 0;
+    line.sent.clear();
+    line.on_send = [this](std::string_view sent) {
+      if (sent.find("Press (") != std::string_view::npos) line.Type("\r");
+    };
+    console.Type("\x1b[15~");
+    line.Type("x");
+    clock.on_advance = [this](double) {
+      if (line.Pending() == 0) line.Type("\r");
+    };
+    GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+    EXPECT_EQ(processes.shells_run, asked ? 1 : 0) << asked;
+    EXPECT_EQ(line.sent.find("exited to DOS") != std::string::npos, asked) << asked;
+    EXPECT_EQ(LocalRowText(25).find("--sysop-shell") != std::string::npos, !asked) << asked;
+  }
 }
 
 TEST_F(GetInputTest, KeyCodesOfTerminalKeys) {

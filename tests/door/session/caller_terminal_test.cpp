@@ -193,12 +193,15 @@ TEST_F(CallerTerminalTest, SysopWindowScrollsWithTheCallersScreen) {
     int reported_rows;  // the Telnet client's window size; 0 none (25 rows)
     int scrolls[4];     // after each of four line ends from row 23
   } cases[] = {
-      {0, {0, 2, 2, 2}},  {25, {0, 2, 2, 2}}, {24, {1, 2, 2, 2}},
-      {30, {0, 0, 0, 1}}, {20, {2, 2, 2, 2}},  // too small for the text area: counts as 23
+      // No height: 25 rows, as a DOS terminal. A known height above 24 scrolls as 24 rows do,
+      // within the caller's scroll region.
+      {0, {0, 2, 2, 2}},  {25, {1, 2, 2, 2}}, {24, {1, 2, 2, 2}},
+      {30, {1, 2, 2, 2}}, {20, {2, 2, 2, 2}},  // too small for the text area: counts as 23
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reported_rows);
     ResetLocalScreen();
+    g_output = OutputState{};
     LocalSetWindow(1, 23);  // the sysop's text window, as at the door's start
     line.screen_rows = c.reported_rows;
     g_session.ansi = -1;
@@ -215,6 +218,81 @@ TEST_F(CallerTerminalTest, SysopWindowScrollsWithTheCallersScreen) {
         << "the caller's bytes whatever the height";
     EXPECT_EQ(g_output.screen_row, 23);
   }
+}
+
+// A caller taller than 24 rows gets its scrolling kept to rows 1 to 24, set just before the
+// cursor is next placed and given back at the end; every other caller gets the bytes as before.
+TEST_F(CallerTerminalTest, TallCallersScrollWithinTwentyFourRows) {
+  // The door's screens of a listing: a clear, a line at row 23 and its line end, a pause prompt.
+  const std::string today =
+      "\x1b[1;37;40m\x1b[2J"
+      "\x1b[23;1f\x1b[1;33;40mLINE\x1b[0m\r\n\r\n"
+      "\x1b[23;1f\x1b[1;31;40mPAUSE\x1b[0m";
+  struct Case {
+    int rows;
+    bool ansi;
+    std::string want;
+  } cases[] = {
+      {0, true, today},
+      {24, true, today},
+      {23, true, today},
+      {40, false, "\fLINE\r\n\r\nPAUSE"},  // plain text: no sequences at all
+      {25, true, "\x1b[1;24r" + today + "\x1b[r\x1b[23;6H"},
+      {40, true, "\x1b[1;24r" + today + "\x1b[r\x1b[23;6H"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + (c.ansi ? " rows, ANSI" : " rows, plain"));
+    g_output = OutputState{};
+    g_session.ansi = c.ansi ? -1 : 0;
+    line.screen_rows = c.rows;
+    line.sent.clear();
+    ClearScreen(0);
+    DisplayText("LINE", {.fg = 14, .row = 23, .col = 1, .newline = true});
+    DisplayText("PAUSE", {.fg = 12, .row = 23, .col = 1});
+    ReleaseCallerScrollArea();
+    EXPECT_EQ(line.sent, c.want);
+    line.sent.clear();
+    DisplayText("X", {.fg = 7, .row = 1, .col = 1});
+    EXPECT_EQ(line.sent.find("\x1b[1;24r"), std::string::npos) << "released for good";
+  }
+}
+
+// The caller's window changes height during the session: the region follows it.
+TEST_F(CallerTerminalTest, ScrollRegionFollowsTheCallersWindow) {
+  g_session.ansi = -1;
+  struct Step {
+    int rows;
+    const char* sent_before_position;
+  } steps[] = {{24, ""}, {40, "\x1b[1;24r"}, {40, ""}, {30, "\x1b[1;24r"}, {24, "\x1b[r"},
+               {0, ""},  {25, "\x1b[1;24r"}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.rows);
+    line.screen_rows = step.rows;
+    line.sent.clear();
+    DisplayText("A", {.fg = 7, .row = 5, .col = 1});
+    EXPECT_EQ(line.sent.substr(0, line.sent.find("\x1b[5;1f")), step.sent_before_position);
+  }
+}
+
+// A code page 437 caller on a channel gets ESC[H after every full clear, however the sends cut
+// the sequence; a serial caller gets the bytes as they are.
+TEST_F(CallerTerminalTest, ChannelCallersGetHomeAfterEveryClear) {
+  for (bool channel : {false, true}) {
+    SCOPED_TRACE(channel ? "channel" : "serial");
+    line.network = channel;
+    line.sent.clear();
+    for (const char* piece : {"A\x1b[2J", "B\x1b[", "2J", "C\x1b[2K\x1b[1;2JD\x1b[0J"})
+      SerialSend(piece);
+    const std::string as_made = "A\x1b[2JB\x1b[2JC\x1b[2K\x1b[1;2JD\x1b[0J";
+    EXPECT_EQ(line.sent,
+              channel ? "A\x1b[2J\x1b[HB\x1b[2J\x1b[HC\x1b[2K\x1b[1;2JD\x1b[0J" : as_made);
+  }
+  g_line.fossil_mode = 1;  // FD mode: the BBS's own channel, a pseudo-terminal or a pipe
+  line.network = false;
+  g_session.ansi = -1;
+  line.sent.clear();
+  ClearScreen(0);
+  EXPECT_EQ(line.sent, "\x1b[1;37;40m\x1b[2J\x1b[H");
 }
 
 }  // namespace

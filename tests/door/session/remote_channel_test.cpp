@@ -135,6 +135,48 @@ TEST_F(RemoteChannelTest, HandleThatCannotBeOpenedIsARunTimeError) {
   }
 }
 
+// A DOOR32.SYS that names no line for its comm type is a mistake of the host's, told as such:
+// the door never falls back to COM1, which would be some other device while the BBS's own
+// terminal (the caller) became the sysop's console. FD or -H say where the caller is.
+TEST_F(RemoteChannelTest, Door32WithoutItsLineIsRefusedUnlessFdOrHandleSaysWhere) {
+  struct Case {
+    const char* comm_type;
+    const char* handle;
+    const char* command_line;
+    bool refused;
+    const char* named;  // in the message
+  } cases[] = {
+      {"2", "-1", "door.cfg", true, "DOOR32.SYS line 2: \"-1\""},
+      {"1", "0", "door.cfg", true, "DOOR32.SYS line 2: \"0\""},
+      {"1", "-1", "door.cfg", true, "names no serial line"},
+      {"3", "7", "door.cfg", true, "DOOR32.SYS line 1: comm type 3"},
+      {"2", "-1", "door.cfg FD", false, ""},
+      {"2", "-1", "door.cfg -H 6", false, ""},
+      {"1", "0", "door.cfg FD", false, ""},
+      {"2", "7", "door.cfg", false, ""},
+  };
+  for (const Case& c : cases) {
+    ResetState();
+    files.files["door.cfg"] = Config("DOOR32.SYS");
+    files.files["DOOR32.SYS"] = Door32(c.comm_type, c.handle);
+    line.opens = 0;
+    const std::string what = std::string(c.comm_type) + "/" + c.handle + " " + c.command_line;
+    if (!c.refused) {
+      Start(c.command_line);
+      EXPECT_EQ(line.opens, 1) << what;
+      continue;
+    }
+    try {
+      Start(c.command_line);
+      ADD_FAILURE() << what << ": started";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, 68) << what;
+      EXPECT_NE(e.detail.find(c.named), std::string::npos) << what << ": " << e.detail;
+    }
+    EXPECT_EQ(line.opens, 0) << what << ": no line may be opened";
+  }
+}
+
 TEST_F(RemoteChannelTest, HandleSwitchWithoutANumberIsARunTimeError) {
   files.files["DOOR.SYS"] = DoorSysOnPort("COM1:");
   for (const char* cl : {"door.cfg -H", "door.cfg -H x5", "door.cfg -H 99999999999999999999"}) {

@@ -217,6 +217,7 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
 // ---- shell ----------------------------------------------------------------------------------
 
 TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
+  g_start.sysop_shell = true;
   DisplayText("VOLUME 12", {.fg = 14, .bg = 1, .row = 5, .col = 10});
   g_output.screen_row = 7;
   g_output.screen_col = 20;

@@ -321,11 +321,11 @@ TEST_F(DropChainTxt, EdgeLines) {
   lines[23] = "3661";
   Read(lines);
   EXPECT_EQ(g_session.logon_time, "01:01");
-  lines[15] = "2000000";  // 33333 minutes do not fit the field
-  files.files["c/WWIV/CHAIN.TXT"] = JoinLines(lines);
-  DoorError e = ErrorOf(ReadChainTxt);
-  EXPECT_EQ(e.number, 6);
-  EXPECT_EQ(e.location, 130);
+  lines[15] = "2000000";  // 33333 minutes do not fit the field: taken at its limit, with a warning
+  Read(lines);
+  EXPECT_EQ(g_session.minutes_at_start, 32767);
+  EXPECT_NE(files.files["SPLBAY.ERR"].find("WARNING in Line 130 "), std::string::npos)
+      << files.files["SPLBAY.ERR"];
 }
 
 // ---- GTUSER.BBS ----

@@ -1,6 +1,7 @@
 // DOOR.SYS: the 52-line drop file, read at start-up and rewritten at exit.
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -220,11 +221,12 @@ TEST_F(DropDoorSys, ShortFilesStayShort) {
     size_t lines_written;
   };
   // 31 lines: line 32 is missing, yet always written (empty). 33 with a main directory but no
-  // general one: 33. A full file without the general directory loses lines 34 to 52.
-  const LengthCase cases[] = {{31, 32}, {32, 32}, {33, 33}, {52, 52}};
+  // general one: 33. Lines a BBS writes after line 52 go back as they were.
+  const LengthCase cases[] = {{31, 32}, {32, 32}, {33, 33}, {52, 52}, {55, 55}};
   for (const LengthCase& c : cases) {
     std::vector<std::string> lines = ExampleDoorSys();
     lines.resize(c.lines_in_file);
+    for (size_t i = 52; i < lines.size(); ++i) lines[i] = " EXTRA " + std::to_string(i + 1);
     Read(lines);
     WriteDoorSys();
     std::vector<std::string> want = lines;
@@ -236,11 +238,19 @@ TEST_F(DropDoorSys, ShortFilesStayShort) {
     if (c.lines_written > 43 && want[43].empty()) want[43] = "20:00";
     EXPECT_EQ(files.files[kPath], JoinLines(want)) << c.lines_in_file << " lines";
   }
-  std::vector<std::string> lines = ExampleDoorSys();
-  lines[33] = "";
-  Read(lines);
-  WriteDoorSys();
-  EXPECT_EQ(std::count(files.files[kPath].begin(), files.files[kPath].end(), '\n'), 33);
+  // A full file with an empty directory line is still a full file: the BBS reads all 52 back.
+  for (size_t empty : {32u, 33u}) {
+    std::vector<std::string> lines = ExampleDoorSys();
+    lines[empty] = "";
+    Read(lines);
+    WriteDoorSys();
+    std::vector<std::string> want = lines;
+    want[9] = "JOHN DOE";
+    want[16] = "12-09-93";
+    want[18] = "0";
+    want[23] = "3";
+    EXPECT_EQ(files.files[kPath], JoinLines(want)) << "line " << empty + 1 << " empty";
+  }
 }
 
 TEST_F(DropDoorSys, MessyFilesAreRead) {
@@ -265,13 +275,65 @@ TEST_F(DropDoorSys, MessyFilesAreRead) {
   EXPECT_EQ(g_session.last_call_date, "--");
 }
 
-TEST_F(DropDoorSys, NumberTooLargeForItsLineIsOverflow) {
+// A number beyond its field never ends the session. One the door only carries goes back as the
+// BBS wrote it; one it works with is taken at the field's limit with a warning in SPLBAY.ERR, and
+// goes back as written unless the door changed it.
+TEST_F(DropDoorSys, NumbersBeyondTheirFieldsAreKeptOrClamped) {
+  struct Case {
+    size_t line;  // from 1
+    const char* value;
+    std::function<int64_t()> field;
+    int64_t taken;
+    bool warned;
+  } cases[] = {
+      {46, "32768", [] { return int64_t{g_session.max_daily_files}; }, 32767, false},
+      {16, "-40000", [] { return int64_t{g_session.times_on}; }, -32768, false},
+      {49, "&H80000000", [] { return int64_t{g_session.k_downloaded}; }, 2147483647, false},
+      {4, "70000", [] { return int64_t{g_session.node}; }, 32767, true},
+      {15, "99999999999", [] { return int64_t{g_session.security_level}; }, 2147483647, true},
+      {30, "-3000000000", [] { return int64_t{g_session.daily_k_used}; }, -2147483648LL, true},
+      {31, "3000000000", [] { return int64_t{g_session.daily_k_limit}; }, 2147483647, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    files.files.erase("SPLBAY.ERR");
+    std::vector<std::string> lines = ExampleDoorSys();
+    lines[c.line - 1] = c.value;
+    Read(lines);
+    EXPECT_EQ(c.field(), c.taken);
+    const std::string log = files.files.count("SPLBAY.ERR") ? files.files["SPLBAY.ERR"] : "";
+    if (c.warned) {
+      EXPECT_EQ(log.rfind("RERIV-OVO: WARNING in Line 30  ON 12-10-1993 AT 20:00:00: ", 0), 0u)
+          << log;
+      EXPECT_NE(log.find("line " + std::to_string(c.line) + ": \"" + c.value +
+                         "\" is beyond its field, taken as " + std::to_string(c.taken) + "\r\n"),
+                std::string::npos)
+          << log;
+    } else {
+      EXPECT_EQ(log, "");
+    }
+    g_session.minutes_left = 45;
+    WriteDoorSys();
+    std::vector<std::string> want = lines;
+    want[9] = "JOHN DOE";
+    want[16] = "12-09-93";
+    want[23] = "3";
+    EXPECT_EQ(files.files[kPath], JoinLines(want));
+  }
+  // The minutes left are the door's own line: taken at the limit, written as they now are.
   std::vector<std::string> lines = ExampleDoorSys();
-  lines[15] = "40000";
-  Install(JoinLines(lines));
-  DoorError e = ErrorOf(ReadDoorSys);
-  EXPECT_EQ(e.number, 6);
-  EXPECT_EQ(e.location, 30);
+  lines[18] = "99999";
+  Read(lines);
+  EXPECT_EQ(g_session.minutes_at_start, 32767);
+  // A level the sysop changed goes back as changed.
+  lines[14] = "99999999999";
+  Read(lines);
+  g_session.security_level = 120;
+  g_session.minutes_left = 45;
+  WriteDoorSys();
+  const std::string text = files.files[kPath];
+  EXPECT_NE(text.find("\r\n120\r\n"), std::string::npos);
+  EXPECT_NE(text.find("\r\n45\r\nGR\r\n"), std::string::npos);
 }
 
 TEST_F(DropDoorSys, WriteErrorsBecomeDoorErrors) {
