@@ -1,7 +1,6 @@
 #include "door/io/error_report.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "door/console/local_screen.h"
@@ -62,9 +61,9 @@ void LogWarning(int location, const std::string& detail) {
   const LocalTime now = g_platform.clock->Now();
   const std::string log_line = "RERIV-OVO: WARNING in Line" + NumberItem(location) + " ON " +
                                DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + ": " + detail;
-  int err = g_platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
+  int err = g_platform.files->AppendOwnFile(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
   std::string line = "splbay: warning at location " + std::to_string(location) + ": " + detail;
-  if (err != 0) line += " [SPLBAY.ERR not written: " + std::string(std::strerror(err)) + "]";
+  if (err != 0) line += " [SPLBAY.ERR not written: " + OwnFileReason(err) + "]";
   g_platform.processes->WriteDiagnostic(line);
 }
 
