@@ -11,7 +11,9 @@ set(SPLBAY_LINUX_ONLY_TESTS
     # Runs the shell-form RESTORE.BAT with /bin/sh through fork and waitpid.
     door/app/restore_batch_test.cpp
     # The POSIX console's character set from the locale and SPLBAY_CHARSET (setenv, nl_langinfo).
-    door/console/terminal_size_test.cpp)
+    door/console/terminal_size_test.cpp
+    # The POSIX caller line over socketpair and pipe2.
+    door/line/posix_caller_line_test.cpp)
 foreach(source ${SPLBAY_LINUX_ONLY_TESTS})
   list(FILTER DOOR_TEST_SOURCES EXCLUDE REGEX ".*/${source}$")
   message(STATUS "Linux only: tests/${source}")
