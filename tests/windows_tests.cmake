@@ -5,6 +5,7 @@ set(SPLBAY_LINUX_ONLY_TESTS
     door/platform/posix_files_test.cpp
     door/platform/posix_files_faults_test.cpp
     door/platform/posix_large_files_test.cpp
+    door/platform/posix_own_files_test.cpp
     # Host paths and free space through statvfs on a scratch folder made with mkdtemp.
     door/app/native_paths_test.cpp
     # Runs the shell-form RESTORE.BAT with /bin/sh through fork and waitpid.

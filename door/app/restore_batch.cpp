@@ -2,6 +2,8 @@
 
 #include "door/app/app_state.h"
 #include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
+#include "door/platform/error_codes.h"
 #include "door/platform/helpers.h"
 #include "door/platform/platform.h"
 
@@ -38,6 +40,40 @@ std::string ShellQuoted(const std::string& word) {
   return quoted + "'";
 }
 
+std::optional<std::string> DosBatchWord(const std::string& word) {
+  bool quote = false;
+  for (char ch : word) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    // cmd.exe expands % (and ! under delayed expansion) even inside quotes, and a quote cannot
+    // stand inside quotes: nothing makes these literal. A control byte could end the line.
+    if (c < 0x20 || c == 0x7f || c == '%' || c == '!' || c == '"') return std::nullopt;
+    if (c == '&' || c == '^' || c == '|' || c == '<' || c == '>' || c == '(' || c == ')' ||
+        c == ' ')
+      quote = true;
+  }
+  return quote ? "\"" + word + "\"" : word;
+}
+
+std::string UnwritableBatchText(const RestoreBatchRequest& r) {
+  if (r.shell_form) return "";
+  for (const std::string& word : {r.tape_path, r.restore_dir, "/V=" + r.volume_text}) {
+    if (DosBatchWord(word)) continue;
+    std::string shown;
+    for (char ch : word) {
+      unsigned char c = static_cast<unsigned char>(ch);
+      if (c < 0x20 || c == 0x7f) {
+        static const char kHex[] = "0123456789ABCDEF";
+        shown += std::string("\\x") + kHex[c >> 4] + kHex[c & 15];
+      } else {
+        shown += ch;
+      }
+    }
+    return "RESTORE.BAT: " + shown +
+           " cannot be written for cmd.exe (it holds %, !, a double quote or a control byte)";
+  }
+  return "";
+}
+
 std::string RestoreBatchText(const RestoreBatchRequest& r) {
   std::string command;
   std::string line_end;
@@ -59,8 +95,14 @@ std::string RestoreBatchText(const RestoreBatchRequest& r) {
     line_end = "\n";
   } else {
     const std::string redirect = r.redirect_to_port ? " > COM" + r.port_digit + " " : "";
-    command =
-        "TAPE RESTORE " + r.tape_path + " " + r.restore_dir + " /V=" + r.volume_text + redirect;
+    std::string words[3] = {r.tape_path, r.restore_dir, "/V=" + r.volume_text};
+    for (std::string& word : words) {
+      std::optional<std::string> written = DosBatchWord(word);
+      // The door checks the request before it is confirmed; this is the last guard.
+      if (!written) throw DoorError{kErrBadFileName, kLocRestoreBatchName, UnwritableBatchText(r)};
+      word = *written;
+    }
+    command = "TAPE RESTORE " + words[0] + " " + words[1] + " " + words[2] + redirect;
     line_end = "\r\n";
   }
   const std::array<std::string, 6> lines = {r.batch_lines[0], r.batch_lines[1], command,

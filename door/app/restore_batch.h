@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace splbay {
@@ -28,7 +29,15 @@ struct RestoreBatchRequest {
 
 // A word that /bin/sh hands to a command unchanged, whatever characters it holds.
 std::string ShellQuoted(const std::string& word);
-// The six lines of RESTORE.BAT with their line ends.
+// A word of the DOS-form restore command as cmd.exe takes it literally: as it stands when every
+// character is plain, in double quotes when it holds & ^ | < > ( ) or a blank, and none at all
+// when it holds what no quoting keeps from cmd.exe (%, !, a double quote, a control byte).
+std::optional<std::string> DosBatchWord(const std::string& word);
+// Why the request cannot be written as a DOS-form batch ("RESTORE.BAT: <word> cannot be ..."),
+// control bytes shown as \xNN; empty when it can (and always for the shell form).
+std::string UnwritableBatchText(const RestoreBatchRequest& request);
+// The six lines of RESTORE.BAT with their line ends. A DOS-form request that cannot be written
+// safely is a run-time error.
 std::string RestoreBatchText(const RestoreBatchRequest& request);
 // The request of the current session, from the program-wide state.
 RestoreBatchRequest CurrentRestoreBatch();

@@ -11,8 +11,10 @@
 #include "door/app/restore_batch.h"
 #include "door/app/settings_check.h"
 #include "door/app/volume_browser.h"
+#include "door/app/volume_number.h"
 #include "door/console/local_screen.h"
 #include "door/io/display_text.h"
+#include "door/io/error_report.h"
 #include "door/io/get_input.h"
 #include "door/io/screen_files.h"
 #include "door/io/text_shapes.h"
@@ -74,10 +76,11 @@ void RestorePrompt() {
 
 void WholeVolumeRestore(const std::string& answer) {
   g_app.volume_text = Trim(answer);
-  g_app.volume_value = static_cast<float>(ReadDecimalNumber(g_app.volume_text));
-  // The volume number ends up inside RESTORE.BAT: nothing but a plain number-like word may get
-  // there.
-  if (!IsPlainVolumeToken(g_app.volume_text) || g_app.volume_value == 0) {
+  // The answer's number, not its spelling, decides everything below: the closed volumes, the
+  // highest volume, the space check and the volume RESTORE.BAT names.
+  const std::optional<int64_t> number = ParseVolumeNumber(g_app.volume_text);
+  g_app.volume_value = number ? static_cast<float>(*number) : 0;
+  if (!number || *number == 0) {
     ShowBadVolumeNotice();
     return;
   }
@@ -93,6 +96,8 @@ void WholeVolumeRestore(const std::string& answer) {
   }
   g_app.tape_path = "*.*";
   g_app.file_name = "*.*";
+  // Written plainly unless a catalogue header spells it otherwise (CheckVolumeSpace).
+  g_app.volume_text = VolumeNumberText(*number);
   if (!CheckVolumeSpace()) return;
   ConfirmRestore();
 }
@@ -153,10 +158,17 @@ bool FindFileForRestore() {
 
 bool CheckVolumeSpace() {
   std::string collected;
+  const std::string wanted = g_app.volume_text;
+  bool named = false;
   CatalogueScan scan;
   OpenCatalogue(scan, kLocRestoreVolumeSpace);
   while (NextCatalogueLine(scan)) {
-    if (!IsVolumeHeader(scan.line) || VolumeNumberOf(scan.line) != g_app.volume_text) continue;
+    if (!IsVolumeHeader(scan.line)) continue;
+    const std::string number = VolumeNumberOf(scan.line);
+    if (!SameVolumeNumber(number, wanted)) continue;
+    // The tape software knows the volume by the name its catalogue gave it.
+    if (!named) g_app.volume_text = number;
+    named = true;
     SkipCatalogueLine(scan);
     // Every volume with this number adds its size words to the same text.
     collected += JoinedSizeWords(ColumnsFrom(scan.skipped, 13));
@@ -177,6 +189,17 @@ bool CheckVolumeSpace() {
 }
 
 void ConfirmRestore() {
+  // A name from the catalogue that cmd.exe would not take literally is refused before the caller
+  // confirms anything: nothing is locked or written for it.
+  const std::string unwritable = UnwritableBatchText(CurrentRestoreBatch());
+  if (!unwritable.empty()) {
+    LogFailureNamed(kErrBadFileName, kLocRestoreBatchName, unwritable);
+    ClearToEol(kPromptRow, 1, kBlack);
+    ShowCentredMessage("(" + g_app.file_name + " Cannot Be Restored Here, Please Tell The Sysop)",
+                       kYellow);
+    PressEnter();
+    return;
+  }
   ClearToEol(22, 1, 0);
   ClearToEol(kPromptRow, 1, kBlack);
   for (;;) {
@@ -206,8 +229,8 @@ void ShowDriveInUse() {
 void AppendRequestLog() {
   const std::string request = g_app.port_digit + " " + g_app.file_name + " " + g_app.tape_path +
                               " " + g_app.volume_text + " " + g_app.settings.restore_dir + "\r\n";
-  int err = g_platform.files->Append(ResolveDosPath("RESTORE.DAT"), request);
-  if (err != 0) throw FileError(err, kLocRestoreRequestLog, "RESTORE.DAT");
+  int err = g_platform.files->AppendOwnFile(ResolveDosPath("RESTORE.DAT"), request);
+  if (err != 0) throw OwnFileError(err, kLocRestoreRequestLog, "RESTORE.DAT");
 }
 
 // The sysop's notice after the confirmation. The caller has confirmed and the lock is taken: a
@@ -225,10 +248,12 @@ std::optional<ProgramEnd> ShowPostScreen() {
   return std::nullopt;
 }
 
-void WriteRestoreBatch() {
-  int err = g_platform.files->WriteAtomic(ResolveDosPath("RESTORE.BAT"),
-                                          RestoreBatchText(CurrentRestoreBatch()));
-  if (err != 0) throw FileError(err, kLocRestoreBatchFile, "RESTORE.BAT");
+// Returns the host path it wrote.
+std::string WriteRestoreBatch() {
+  const std::string path = ResolveDosPath("RESTORE.BAT");
+  int err = g_platform.files->ReplaceOwnFile(path, RestoreBatchText(CurrentRestoreBatch()));
+  if (err != 0) throw OwnFileError(err, kLocRestoreBatchFile, "RESTORE.BAT");
+  return path;
 }
 
 // For the sysop, on the local screen only.
@@ -254,9 +279,18 @@ void RequestRestore() {
     ShowDriveInUse();
     return;
   }
-  AppendRequestLog();
-  std::optional<ProgramEnd> ended = ShowPostScreen();
-  WriteRestoreBatch();
+  // RESTORE.BAT first: a batch the door may not write leaves no record of a request and tells
+  // the caller nothing (the lock goes back as the error unwinds). A failure after it takes the
+  // batch away again, so that no RESTORE.BAT stands without its request.
+  const std::string batch = WriteRestoreBatch();
+  std::optional<ProgramEnd> ended;
+  try {
+    AppendRequestLog();
+    ended = ShowPostScreen();
+  } catch (...) {
+    g_platform.files->Remove(batch);
+    throw;
+  }
   // The request is complete: RESTORE.BAT's own lines take the lock away again, and from here on
   // every way out ends with 255, so that the BBS runs it.
   lock.HandOver();

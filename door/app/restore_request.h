@@ -12,7 +12,8 @@ void WholeVolumeRestore(const std::string& answer);
 // space and the caller's allowance. False when a notice was shown and the door goes back to the
 // menu; otherwise app.tape_path is empty when the file was not found.
 bool FindFileForRestore();
-// Checks every volume numbered app.volume_text against the free space; false when refused.
+// Checks every volume whose number is app.volume_text's against the free space; false when
+// refused. app.volume_text becomes the number as the first such volume's header spells it.
 bool CheckVolumeSpace();
 // "Restore ... (Y/N)": Y requests the restore, N goes back to the menu.
 void ConfirmRestore();

@@ -5,6 +5,7 @@
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
 #include "door/app/restore_request.h"
+#include "door/app/volume_number.h"
 #include "door/io/display_text.h"
 #include "door/io/get_input.h"
 #include "door/io/text_shapes.h"
@@ -50,14 +51,16 @@ void ShowBadVolumeNotice() {
 }
 
 void IsVolumeLockedOut() {
-  g_app.volume_value = static_cast<float>(ReadDecimalNumber(g_app.volume_text));
+  // A closed volume stays closed however its number is spelled: "013" and "13.0" are volume 13.
+  const std::optional<int64_t> number = ParseVolumeNumber(g_app.volume_text);
+  g_app.volume_value = number ? static_cast<float>(*number) : 0;
   const std::string& closed = g_app.settings.locked_volumes;
   if (closed.empty()) return;
   int words = WordCount(closed);
   for (int i = 1; i <= words; ++i) {
     std::string word = UpperCase(Trim(NthWord(closed, i)));
     g_app.volume_text = TrimRight(UpperCase(g_app.volume_text));
-    if (word == g_app.volume_text) {
+    if (word == g_app.volume_text || (number && ParseVolumeNumber(word) == number)) {
       g_app.locked = true;
       return;
     }
@@ -83,8 +86,9 @@ ListingAction ListingPause(double& page_count) {
 void VolumePrompt() {
   ShowPrompt("(Enter Volume # to View/Restore, ~<ENTER>~ to Quit) ", kYellow);
   g_app.volume_text = GetAnswer(5);
-  g_app.volume_value = static_cast<float>(ReadDecimalNumber(g_app.volume_text));
   if (g_app.volume_text.empty()) return;
+  const std::optional<int64_t> number = ParseVolumeNumber(g_app.volume_text);
+  g_app.volume_value = number ? static_cast<float>(*number) : 0;
   if (g_app.volume_value == 0) {
     ShowBadVolumeNotice();
     return;
@@ -124,15 +128,16 @@ void ViewVolume() {
   double page_count = 0;
   while (NextCatalogueLine(scan)) {
     if (!IsVolumeHeader(scan.line)) continue;
-    std::string number = VolumeNumberOf(scan.line);
+    const std::string number = VolumeNumberOf(scan.line);
     SkipCatalogueLine(scan);
-    if (number != g_app.volume_text) continue;
+    if (!SameVolumeNumber(number, g_app.volume_text)) continue;
     ClearScreen(kBlack);
     while (NextCatalogueLine(scan)) {
       page_count += 1;
       // The next header ends the listing and is not looked at again.
       if (IsVolumeHeader(scan.line)) break;
-      ListingAction action = ShowListingLine(ListingLine(scan.line, g_app.volume_text), page_count);
+      // The volume as its header spells it, whichever spelling of the number the caller typed.
+      ListingAction action = ShowListingLine(ListingLine(scan.line, number), page_count);
       if (action == ListingAction::kStop) {
         CloseCatalogue(scan);
         return;

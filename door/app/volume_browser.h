@@ -20,7 +20,7 @@ ListingAction ListingPause(double& page_count);
 // The framed "Bad volume number" notice and its pause.
 void ShowBadVolumeNotice();
 // A volume answer made only of letters, digits, "-" and "." (and not empty): the only kind that
-// may name a file or reach the restore command.
+// may name the sysop's per-volume file.
 bool IsPlainVolumeToken(const std::string& text);
 // The listing line of one catalogue file line (markup colours name, size, date and volume).
 std::string ListingLine(const std::string& line, const std::string& volume_text);

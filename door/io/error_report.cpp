@@ -1,7 +1,6 @@
 #include "door/io/error_report.h"
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "door/console/local_screen.h"
@@ -31,8 +30,7 @@ std::string ErrorStderrLine(int number, int location, const std::string& detail,
   std::string line = "splbay: error " + std::to_string(number) + " (" + ErrorMessage(number) +
                      ") at location " + std::to_string(location);
   if (!detail.empty()) line += ": " + detail;
-  if (log_err != 0)
-    line += " [SPLBAY.ERR not written: " + std::string(std::strerror(log_err)) + "]";
+  if (log_err != 0) line += " [SPLBAY.ERR not written: " + OwnFileReason(log_err) + "]";
   return line;
 }
 
@@ -45,7 +43,7 @@ void WriteErrorRecord(int number, int location, const std::string& raw_detail, b
   // line on standard error is the only record left, so it says so.
   std::string log_line = ErrorLogLine(number, location, g_platform.clock->Now());
   if (detail_in_log && !detail.empty()) log_line += ": " + detail;
-  int err = g_platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
+  int err = g_platform.files->AppendOwnFile(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
   g_platform.processes->WriteDiagnostic(ErrorStderrLine(number, location, detail, err));
 }
 
@@ -63,9 +61,9 @@ void LogWarning(int location, const std::string& detail) {
   const LocalTime now = g_platform.clock->Now();
   const std::string log_line = "RERIV-OVO: WARNING in Line" + NumberItem(location) + " ON " +
                                DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + ": " + detail;
-  int err = g_platform.files->Append(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
+  int err = g_platform.files->AppendOwnFile(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
   std::string line = "splbay: warning at location " + std::to_string(location) + ": " + detail;
-  if (err != 0) line += " [SPLBAY.ERR not written: " + std::string(std::strerror(err)) + "]";
+  if (err != 0) line += " [SPLBAY.ERR not written: " + OwnFileReason(err) + "]";
   g_platform.processes->WriteDiagnostic(line);
 }
 

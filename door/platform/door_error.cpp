@@ -53,4 +53,16 @@ DoorError FileError(int err, int location, const std::string& name) {
   return DoorError{ErrorNumberForErrno(err), location, FileFailure(name, err)};
 }
 
+std::string OwnFileReason(int err) {
+  if (err == ELOOP) return "a link is in its place; not written through it";
+  if (err == EPERM)
+    return "not a plain file of the door's own account with a single name; not written into it";
+  return std::strerror(err);
+}
+
+DoorError OwnFileError(int err, int location, const std::string& name) {
+  int number = err == ELOOP ? kErrPermissionDenied : ErrorNumberForErrno(err);
+  return DoorError{number, location, name + ": " + OwnFileReason(err)};
+}
+
 }  // namespace splbay

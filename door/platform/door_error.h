@@ -27,6 +27,12 @@ std::string FileFailure(const std::string& name, int err);
 // as its detail.
 DoorError FileError(int err, int location, const std::string& name);
 
+// Why a write of one of the door's own records (FileSystem::ReplaceOwnFile, AppendOwnFile) failed:
+// a refusal of a link or a file that is not the door's own in words, else the system's reason.
+std::string OwnFileReason(int err);
+// The error for such a write: "Permission denied" for a refusal, the name and reason as detail.
+DoorError OwnFileError(int err, int location, const std::string& name);
+
 // Maps an errno value to the door's error number (ENOENT -> 53, ENOSPC -> 61, ...).
 int ErrorNumberForErrno(int err);
 

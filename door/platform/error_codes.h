@@ -114,6 +114,7 @@ constexpr int kLocRestoreVolumeSpace = 162;
 constexpr int kLocRestoreLockFile = 163;
 constexpr int kLocRestoreRequestLog = 164;
 constexpr int kLocRestoreBatchFile = 165;
+constexpr int kLocRestoreBatchName = 166;  // a name RESTORE.BAT cannot hold safely
 constexpr int kLocWriteCallinfo = 170;
 constexpr int kLocWriteUserinfo = 175;
 constexpr int kLocWriteDorinfo = 180;

@@ -87,6 +87,15 @@ class FileSystem {
   // Removes the temporary files that an interrupted WriteAtomic of `path` left behind.
   virtual int RemoveStaleCopies(const std::string& path) = 0;
   virtual int Append(const std::string& path, std::string_view bytes) = 0;  // one write, O_APPEND
+  // The door's own records in its current folder (RESTORE.BAT, RESTORE.DAT, SPLBAY.ERR), which
+  // other accounts may be able to write to. These are never written through a link nor into a
+  // file that is not a plain file of the door's own account with a single name: ELOOP for a link
+  // (a symbolic link, a Windows reparse point), EPERM for any other file that is not the door's
+  // own; otherwise 0 or the errno value of the failure.
+  // ReplaceOwnFile puts a new file in place in one step (written under a temporary name, then
+  // renamed over the old one); AppendOwnFile appends in one write, creating the file if missing.
+  virtual int ReplaceOwnFile(const std::string& path, std::string_view bytes) = 0;
+  virtual int AppendOwnFile(const std::string& path, std::string_view bytes) = 0;
   virtual int CreateExclusive(const std::string& path,
                               std::string_view bytes) = 0;  // EEXIST when there
   virtual int Remove(const std::string& path) = 0;

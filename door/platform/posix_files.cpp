@@ -30,6 +30,13 @@ class Fd {
   }
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   int release() {
     int fd = fd_;
@@ -111,6 +118,29 @@ int RewriteInPlace(const std::string& path, std::string_view bytes) {
   if (err == 0 && fsync(fd.get()) != 0) err = errno;
   if (err == 0 && close(fd.release()) != 0) err = errno;
   return err;
+}
+
+// A file the door may write as its own record: a plain file of its own account with no other
+// name. A link or another account's file planted under the record's name is refused, never
+// written through.
+int CheckOwnFile(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return ELOOP;
+  if (!S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) return EPERM;
+  return 0;
+}
+
+// Opens an existing or new record of the door's own for writing: never through a link (O_NOFOLLOW),
+// never blocking on a FIFO, and checked on the opened file itself so that nothing can be swapped
+// in between the test and the write.
+int OpenOwnFile(const std::string& path, int flags, Fd& out) {
+  int raw = open(path.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (raw < 0) return errno;
+  Fd fd(raw);
+  struct stat st {};
+  if (fstat(fd.get(), &st) != 0) return errno;
+  if (int err = CheckOwnFile(st)) return err;
+  out = Fd(fd.release());
+  return 0;
 }
 
 // The rename reaches the disk only with its folder.
@@ -287,6 +317,62 @@ class PosixFileSystem : public FileSystem {
   int Append(const std::string& path, std::string_view bytes) override {
     Fd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) return errno;
+    // One write call, so lines of several nodes never interleave.
+    ssize_t n;
+    do {
+      n = write(fd.get(), bytes.data(), bytes.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno;
+    if (static_cast<size_t>(n) != bytes.size()) return ENOSPC;
+    return 0;
+  }
+
+  int ReplaceOwnFile(const std::string& path, std::string_view bytes) override {
+    struct stat st {};
+    bool exists = lstat(path.c_str(), &st) == 0;
+    if (!exists && errno != ENOENT) return errno;
+    if (exists) {
+      if (int err = CheckOwnFile(st)) return err;
+    }
+    mode_t mode = st.st_mode & 0777;
+    if (!exists) {
+      mode_t mask = umask(0);
+      umask(mask);
+      mode = 0666 & ~mask;
+    }
+    // A fresh name made with O_EXCL: whatever else is planted in the folder, the bytes go into a
+    // file this call created, and the rename replaces the name itself, link or not.
+    std::string tmp = InDirOf(path, CopyPrefix(path) + std::string(kCopyRandomChars, 'X'));
+    int raw = mkstemp(tmp.data());
+    if (raw < 0) {
+      // A folder the door may not add a name to still lets its own file be rewritten in place.
+      int err = errno;
+      if (!exists) return err;
+      Fd fd(-1);
+      if (int open_err = OpenOwnFile(path, 0, fd)) return open_err;
+      if (ftruncate(fd.get(), 0) != 0) return errno;
+      err = WriteAllTo(fd.get(), bytes);
+      if (err == 0 && fsync(fd.get()) != 0) err = errno;
+      if (err == 0 && close(fd.release()) != 0) err = errno;
+      return err;
+    }
+    Fd fd(raw);
+    int err = WriteAllTo(fd.get(), bytes);
+    if (err == 0 && fchmod(fd.get(), mode) != 0) err = errno;
+    if (err == 0 && fsync(fd.get()) != 0) err = errno;
+    if (err == 0 && close(fd.release()) != 0) err = errno;
+    if (err == 0 && rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) {
+      unlink(tmp.c_str());
+      return err;
+    }
+    SyncDir(DirOf(path));
+    return 0;
+  }
+
+  int AppendOwnFile(const std::string& path, std::string_view bytes) override {
+    Fd fd(-1);
+    if (int err = OpenOwnFile(path, O_APPEND | O_CREAT, fd)) return err;
     // One write call, so lines of several nodes never interleave.
     ssize_t n;
     do {

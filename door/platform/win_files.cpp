@@ -130,6 +130,23 @@ HANDLE CreateCopy(const std::string& target, std::string& tmp) {
   return INVALID_HANDLE_VALUE;
 }
 
+// A file the door may write as its own record: a plain file, not a reparse point (a symbolic
+// link, a junction, a mount point), with no other name. Looked at through the open handle, so
+// nothing can be swapped in between the test and the write.
+int CheckOwnFile(HANDLE h) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return LastErrno();
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return ELOOP;
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks != 1) return EPERM;
+  return 0;
+}
+
+// Opens a record of the door's own without following a reparse point at its name.
+HANDLE OpenOwnFile(const std::string& path, DWORD access, DWORD disposition) {
+  return CreateFileA(path.c_str(), access | FILE_READ_ATTRIBUTES, kShareAll, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
 class WinFileSystem : public FileSystem {
  public:
   PathStyle Style() const override { return PathStyle::kWindows; }
@@ -286,6 +303,56 @@ class WinFileSystem : public FileSystem {
     Handle h(CreateFileA(path.c_str(), FILE_APPEND_DATA, kShareAll, nullptr, OPEN_ALWAYS,
                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valid()) return LastErrno();
+    DWORD n = 0;
+    if (!WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr))
+      return LastErrno();
+    if (n != bytes.size()) return ENOSPC;
+    return 0;
+  }
+
+  int ReplaceOwnFile(const std::string& path, std::string_view bytes) override {
+    bool exists = false;
+    {
+      Handle old(OpenOwnFile(path, 0, OPEN_EXISTING));
+      if (old.valid()) {
+        if (int err = CheckOwnFile(old.get())) return err;
+        exists = true;
+      } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return LastErrno();
+      }
+    }
+    std::string tmp;
+    Handle h(CreateCopy(path, tmp));
+    if (!h.valid()) {
+      // A folder the door may not add a name to still lets its own file be rewritten in place.
+      int err = LastErrno();
+      if (!exists) return err;
+      Handle own(OpenOwnFile(path, GENERIC_WRITE, OPEN_EXISTING));
+      if (!own.valid()) return LastErrno();
+      if (int check = CheckOwnFile(own.get())) return check;
+      if (!SetEndOfFile(own.get())) return LastErrno();
+      err = WriteAllTo(own.get(), bytes);
+      if (err == 0 && !FlushFileBuffers(own.get())) err = LastErrno();
+      if (err == 0 && !own.Close()) err = LastErrno();
+      return err;
+    }
+    int err = WriteAllTo(h.get(), bytes);
+    if (err == 0 && !FlushFileBuffers(h.get())) err = LastErrno();
+    if (err == 0 && !h.Close()) err = LastErrno();
+    // The move replaces the name itself, whatever a reparse point there leads to.
+    if (err == 0 &&
+        !MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      err = LastErrno();
+    if (err != 0) DeleteFileA(tmp.c_str());
+    return err;
+  }
+
+  int AppendOwnFile(const std::string& path, std::string_view bytes) override {
+    // FILE_APPEND_DATA alone: every write goes to the end, so lines of several nodes never
+    // interleave.
+    Handle h(OpenOwnFile(path, FILE_APPEND_DATA, OPEN_ALWAYS));
+    if (!h.valid()) return LastErrno();
+    if (int err = CheckOwnFile(h.get())) return err;
     DWORD n = 0;
     if (!WriteFile(h.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr))
       return LastErrno();

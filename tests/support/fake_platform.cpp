@@ -169,6 +169,16 @@ int FakeFileSystem::Append(const std::string& path, std::string_view bytes) {
   return 0;
 }
 
+int FakeFileSystem::ReplaceOwnFile(const std::string& path, std::string_view bytes) {
+  if (planted.count(path)) return planted[path];
+  return WriteAtomic(path, bytes);
+}
+
+int FakeFileSystem::AppendOwnFile(const std::string& path, std::string_view bytes) {
+  if (planted.count(path)) return planted[path];
+  return Append(path, bytes);
+}
+
 int FakeFileSystem::CreateExclusive(const std::string& path, std::string_view bytes) {
   if (fail_writes.count(path)) return fail_writes[path];
   if (Exists(path)) return EEXIST;

@@ -66,6 +66,8 @@ class FakeFileSystem : public FileSystem {
   int WriteAtomic(const std::string& path, std::string_view bytes) override;
   int RemoveStaleCopies(const std::string& path) override;
   int Append(const std::string& path, std::string_view bytes) override;
+  int ReplaceOwnFile(const std::string& path, std::string_view bytes) override;
+  int AppendOwnFile(const std::string& path, std::string_view bytes) override;
   int CreateExclusive(const std::string& path, std::string_view bytes) override;
   int Remove(const std::string& path) override;
   int ListDir(const std::string& path, std::vector<DirEntry>& entries) override;
@@ -77,8 +79,11 @@ class FakeFileSystem : public FileSystem {
   std::set<std::string> dirs;
   int64_t free_bytes = 1'000'000'000;
   int free_bytes_error = 0;
-  std::vector<std::string> free_bytes_asked;      // the paths FreeBytes was asked about
-  std::map<std::string, int> fail_writes;         // path -> errno for any write to it
+  std::vector<std::string> free_bytes_asked;  // the paths FreeBytes was asked about
+  std::map<std::string, int> fail_writes;     // path -> errno for any write to it
+  // Names planted by someone else: path -> what the door's own-file writes find there (ELOOP a
+  // link, EPERM another account's file). The ordinary writes go through them as before.
+  std::map<std::string, int> planted;
   std::set<std::string> unreadable;               // exist, but cannot be opened for reading
   std::vector<std::string> stale_copies_removed;  // paths given to RemoveStaleCopies
   std::string current_folder = "/bbs/node";       // what relative paths are taken from

@@ -10,12 +10,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "door/app/app_state.h"
 #include "door/app/door_settings.h"
 #include "door/app/reset_state.h"
 #include "door/line/caller_line.h"
+#include "door/platform/door_error.h"
 #include "door/session/configuration.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/scratch_folder.h"
@@ -43,6 +45,73 @@ TEST(RestoreBatchText, DosFormKeepsTheBatchBytes) {
   EXPECT_EQ(RestoreBatchText(r),
             "@ECHO OFF\r\n REM two \r\nTAPE RESTORE *.* C:\\RESTORE\\ /V=7 > COM2 \r\n"
             "DEL LOCKED\r\nCALL BBS.BAT\r\n\r\n");
+}
+
+// What cmd.exe would act on goes in double quotes; what it acts on even there is refused.
+TEST(DosBatchWord, PlainQuotedOrRefused) {
+  struct Case {
+    std::string word;
+    std::optional<std::string> written;
+  } cases[] = {
+      {"\\UTIL\\LIST.COM", "\\UTIL\\LIST.COM"},
+      {"C:\\RESTORE\\", "C:\\RESTORE\\"},
+      {"*.*", "*.*"},
+      {"/V=7", "/V=7"},
+      {"\\A-B_C\\$X~1.{}@#'", "\\A-B_C\\$X~1.{}@#'"},
+      {"", ""},
+      {"\\A&CALC.TXT", "\"\\A&CALC.TXT\""},
+      {"\\UP&LOAD\\X.TXT", "\"\\UP&LOAD\\X.TXT\""},
+      {"A^B", "\"A^B\""},
+      {"A|B", "\"A|B\""},
+      {"A<B", "\"A<B\""},
+      {"A>B", "\"A>B\""},
+      {"(A)", "\"(A)\""},
+      {"C:\\MY FILES\\", "\"C:\\MY FILES\\\""},
+      {"\x82\xe1.TXT", "\x82\xe1.TXT"},
+      {"100%.TXT", std::nullopt},
+      {"%PATH%", std::nullopt},
+      {"BANG!.TXT", std::nullopt},
+      {"A\"B", std::nullopt},
+      {"A\rB", std::nullopt},
+      {"A\nB", std::nullopt},
+      {"A\tB", std::nullopt},
+      {std::string("A\0B", 3), std::nullopt},
+      {"A\x1a", std::nullopt},
+      {"A\x7f", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DosBatchWord(c.word), c.written) << c.word;
+}
+
+TEST(RestoreBatchText, DosFormQuotesEachWordThatNeedsIt) {
+  RestoreBatchRequest r = Request();
+  r.tape_path = "\\UP&LOAD\\A&CALC.TXT";
+  r.restore_dir = "C:\\DOWN LOAD\\";
+  r.redirect_to_port = true;
+  EXPECT_EQ(RestoreBatchText(r),
+            "@ECHO OFF\r\n REM two \r\n"
+            "TAPE RESTORE \"\\UP&LOAD\\A&CALC.TXT\" \"C:\\DOWN LOAD\\\" /V=7 > COM2 \r\n"
+            "DEL LOCKED\r\nCALL BBS.BAT\r\n\r\n");
+  EXPECT_EQ(UnwritableBatchText(r), "");
+  r.volume_text = "7&X";
+  EXPECT_NE(RestoreBatchText(r).find(" \"/V=7&X\" > COM2 "), std::string::npos);
+}
+
+TEST(RestoreBatchText, DosFormRefusesWhatCannotBeQuoted) {
+  RestoreBatchRequest r = Request();
+  r.tape_path = "\\100%.TXT";
+  EXPECT_EQ(UnwritableBatchText(r),
+            "RESTORE.BAT: \\100%.TXT cannot be written for cmd.exe (it holds %, !, a double quote "
+            "or a control byte)");
+  EXPECT_THROW(RestoreBatchText(r), DoorError);
+  r.tape_path = "\\A\r\nDEL *.*";
+  EXPECT_EQ(UnwritableBatchText(r).rfind("RESTORE.BAT: \\A\\x0D\\x0ADEL *.* cannot", 0), 0u)
+      << UnwritableBatchText(r);
+  r.tape_path = "\\UTIL\\LIST.COM";
+  r.restore_dir = "%TEMP%\\";
+  EXPECT_NE(UnwritableBatchText(r), "");
+  // The shell form quotes every word for /bin/sh itself.
+  r.shell_form = true;
+  EXPECT_EQ(UnwritableBatchText(r), "");
 }
 
 TEST(RestoreBatchText, ShellFormEndsLinesInLfAndQuotes) {

@@ -304,6 +304,78 @@ TEST_F(RestoreTest, HangUpAfterTheBatchFileStillEndsWith255) {
   EXPECT_TRUE(Has("LOCKED"));
 }
 
+// Names the door's records stand under that someone else planted: a link (ELOOP) or another
+// account's file (EPERM). The request is refused as a run-time error naming the file; nothing is
+// written, no lock stays, the caller sees no notice of a request.
+TEST_F(RestoreTest, PlantedRequestFilesAreRefusedAndTheLockGoesBack) {
+  struct Case {
+    std::string file;
+    int planted;
+    std::string reason;
+  } cases[] = {{"RESTORE.BAT", ELOOP, "RESTORE.BAT: a link is in its place"},
+               {"RESTORE.BAT", EPERM, "RESTORE.BAT: not a plain file of the door's own account"},
+               {"RESTORE.DAT", ELOOP, "RESTORE.DAT: a link is in its place"},
+               {"RESTORE.DAT", EPERM, "RESTORE.DAT: not a plain file of the door's own account"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + std::to_string(c.planted));
+    files.files.clear();
+    SetCatalogue({Header("3"), SizeLine("1,000"),
+                  FileLine("AUTOEXEC.BAT", "12,345", "12-10-93", "\\DOS\\")});
+    files.files["PostG"] = "Your file will be waiting.\x1a";
+    files.planted = {{c.file, c.planted}};
+    g_exit.exit_code = 0;
+    line.sent.clear();
+    try {
+      RequestFile("AUTOEXEC.BAT");
+      ADD_FAILURE() << "the request went through";
+    } catch (const DoorError& e) {
+      EXPECT_EQ(e.number, 70);
+      EXPECT_EQ(e.location, c.file == "RESTORE.BAT" ? 165 : 164);
+      EXPECT_EQ(e.detail.rfind(c.reason, 0), 0u) << e.detail;
+    }
+    EXPECT_FALSE(Has("LOCKED"));
+    EXPECT_FALSE(Has("RESTORE.BAT"));
+    EXPECT_FALSE(Has("RESTORE.DAT"));
+    EXPECT_NE(g_exit.exit_code, 255);
+    EXPECT_EQ(Seen().find("Your file will be waiting."), std::string::npos);
+  }
+}
+
+// Catalogue names that cmd.exe would not take literally: quoted where quotes make them literal,
+// refused before the confirmation (a notice, a SPLBAY.ERR line, nothing locked) where not.
+TEST_F(RestoreTest, DosBatchQuotesOrRefusesCatalogueNames) {
+  SetCatalogue({Header("3"), SizeLine("1,000"),
+                FileLine("A&CALC.TXT", "100", "12-10-93", "\\UP&LOAD\\"),
+                FileLine("100%.TXT", "100", "12-10-93", "\\"),
+                FileLine("PLAIN.TXT", "100", "12-10-93", "\\BANG!\\")});
+  for (std::string name : {"100%.TXT", "PLAIN.TXT"}) {
+    line.sent.clear();
+    WhenShown(kRestorePromptEnd, name + "\r");
+    WhenShown(kPressEnter, "\r");
+    EXPECT_EQ(RunRestorePrompt(), -1) << name;
+    EXPECT_NE(Seen().find("(" + name + " Cannot Be Restored Here, Please Tell The Sysop)"),
+              std::string::npos)
+        << Seen();
+    EXPECT_EQ(Seen().find(kConfirmQuestion), std::string::npos);
+    EXPECT_EQ(Unanswered(), 0u);
+  }
+  EXPECT_FALSE(Has("LOCKED"));
+  EXPECT_FALSE(Has("RESTORE.BAT"));
+  EXPECT_FALSE(Has("RESTORE.DAT"));
+  const std::string log = File("SPLBAY.ERR");
+  EXPECT_EQ(CountOf(log, "\r\n"), 2u) << log;
+  EXPECT_NE(log.find("ERROR #  64  in Line 166 "), std::string::npos) << log;
+  EXPECT_NE(log.find("RESTORE.BAT: \\100%.TXT cannot be written"), std::string::npos) << log;
+  EXPECT_NE(log.find("RESTORE.BAT: \\BANG!\\PLAIN.TXT cannot be written"), std::string::npos)
+      << log;
+
+  EXPECT_EQ(RequestFile("A&CALC.TXT"), 255);
+  EXPECT_NE(
+      File("RESTORE.BAT").find("\r\nTAPE RESTORE \"\\UP&LOAD\\A&CALC.TXT\" C:\\RESTORE\\ /V=3\r\n"),
+      std::string::npos)
+      << File("RESTORE.BAT");
+}
+
 class WholeVolumeTest : public RestoreTest {
  protected:
   WholeVolumeTest() {
@@ -339,11 +411,54 @@ TEST_F(WholeVolumeTest, VolumeMissingFromTheCatalogueStillPasses) {
   EXPECT_EQ(File("RESTORE.DAT"), "1 *.* *.* 7 C:\\RESTORE\\\r\n");
 }
 
+// The answer's number decides: the space check finds the volume whatever the spelling, and
+// RESTORE.BAT, RESTORE.DAT and the question name it as the catalogue's header does (plainly when
+// no header names it).
+struct SpellingCase {
+  std::string header;
+  std::string answer;
+  std::string named;
+  bool in_catalogue;
+};
+
+class VolumeSpellingTest : public WholeVolumeTest,
+                           public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(VolumeSpellingTest, VolumeIsFoundByNumberAndNamedAsItsHeaderSpellsIt) {
+  const SpellingCase& c = GetParam();
+  SetCatalogue({Header(c.header), SizeLine("1,000,000"), FileLine("README.DOC", "512")});
+  if (c.in_catalogue) {
+    files.free_bytes = 1000000;
+    WhenShown(kRestorePromptEnd, c.answer + "\r");
+    WhenShown(kPressEnter, "\r");
+    EXPECT_EQ(RunRestorePrompt(), -1);
+    EXPECT_NE(Seen().find("Not enough Hard Disk bytes left to restore Volume"), std::string::npos);
+    files.free_bytes = 1000001;
+  }
+  EXPECT_EQ(RequestFile(c.answer), 255);
+  EXPECT_NE(Seen().find("        Restore *.* Of Volume #" + c.named + " (Y/N) >      "),
+            std::string::npos);
+  EXPECT_EQ(File("RESTORE.DAT"), "1 *.* *.* " + c.named + " C:\\RESTORE\\\r\n");
+  EXPECT_NE(File("RESTORE.BAT").find("\r\nTAPE RESTORE *.* C:\\RESTORE\\ /V=" + c.named + "\r\n"),
+            std::string::npos)
+      << File("RESTORE.BAT");
+  EXPECT_EQ(Unanswered(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, VolumeSpellingTest,
+    ::testing::Values(SpellingCase{"3", "3", "3", true}, SpellingCase{"3", "03", "3", true},
+                      SpellingCase{"3", "0003", "3", true}, SpellingCase{"3", "3.0", "3", true},
+                      SpellingCase{"3", "+3", "3", true}, SpellingCase{"3", "3E0", "3", true},
+                      SpellingCase{"007", "7", "007", true},
+                      SpellingCase{"007", "07.0", "007", true},
+                      SpellingCase{"3", "08.0", "8", false}));
+
 TEST_F(WholeVolumeTest, BadClosedAndUnsafeVolumeAnswersAreRefused) {
-  // 0, not a number, above highest_volume, closed by the sysop, and answers that would put
-  // something else than a volume number into RESTORE.BAT.
-  for (std::string answer :
-       {"0", "ABC", "11", "2", "3>NUL", "3|DEL", "3&CLS", "3<X", "3%X%", "3\"X", "3 X", "3'X"}) {
+  // 0, not a number, above highest_volume, closed by the sysop (however it is spelled), and
+  // answers that would put something else than a volume number into RESTORE.BAT.
+  for (std::string answer : {"0", "ABC", "11", "2", "02", "002", "2.0", "2E0", "+2", "2.5", "2ABC",
+                             "3>NUL", "3|DEL", "3&CLS", "3<X", "3%X%", "3\"X", "3 X", "3'X"}) {
     line.sent.clear();
     WhenShown(kRestorePromptEnd, answer + "\r");
     WhenShown(kPressEnter, "\r");

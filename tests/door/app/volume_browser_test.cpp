@@ -37,16 +37,17 @@ class VolumeBrowserTest : public CatalogueTest {
   }
 };
 
-TEST_F(VolumeBrowserTest, LockedVolumesCompareAsUpperCaseText) {
+TEST_F(VolumeBrowserTest, LockedVolumesCompareByNumberOrAsUpperCaseText) {
   struct Case {
     std::string locked_volumes;
     std::string volume_text;
     bool locked;
   } cases[] = {
-      {"5 12", "12", true}, {"5 12", "012", false},  {"5 12", "5", true},  {"5 12", "1", false},
-      {"", "12", false},    {"  9a  7", "9A", true}, {"12", "12  ", true},  // trailing blanks of
-                                                                            // the answer do not
-                                                                            // count
+      {"5 12", "12", true},    {"5 12", "012", true},  {"5 12", "12.0", true},
+      {"5 12", "1.2E1", true}, {"5 012", "12", true},  {"5 12", "5", true},
+      {"5 12", "1", false},    {"5 12", "120", false}, {"5 12", "12A", false},
+      {"5 12", "1 2", false},  {"", "12", false},      {"  9a  7", "9A", true},
+      {"12", "12  ", true},  // trailing blanks of the answer do not count
   };
   for (const auto& c : cases) {
     g_app.settings.locked_volumes = c.locked_volumes;
@@ -194,14 +195,20 @@ const char kBadVolume[] = "Bad volume number or volume does not exist?";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, VolumePromptTest,
-    ::testing::Values(PromptCase{"0", true, false, kBadVolume, "F0001"},
-                      PromptCase{"ABC", true, false, kBadVolume, "F0001"},
-                      PromptCase{"11", true, false, kBadVolume, "F0001"},  // above highest_volume
-                      PromptCase{"9", true, false, "That Volume Has Been Locked Out By The SysOp.",
-                                 "NINE.TXT"},
-                      PromptCase{"3", false, true, "F0002.TXT", "Bad volume"},
-                      PromptCase{"-3", false, true, "Enter File Name", ".TXT"},  // lists nothing
-                      PromptCase{"", false, false, "", "Enter File Name"}));
+    ::testing::Values(
+        PromptCase{"0", true, false, kBadVolume, "F0001"},
+        PromptCase{"ABC", true, false, kBadVolume, "F0001"},
+        PromptCase{"11", true, false, kBadVolume, "F0001"},  // above highest_volume
+        PromptCase{"9", true, false, "That Volume Has Been Locked Out By The SysOp.", "NINE.TXT"},
+        PromptCase{"3", false, true, "F0002.TXT", "Bad volume"},
+        // Another spelling of a closed volume is closed; of an open one, lists it
+        // as its header names it.
+        PromptCase{"09", true, false, "That Volume Has Been Locked Out By The SysOp.", "NINE.TXT"},
+        PromptCase{"9.0", true, false, "That Volume Has Been Locked Out By The SysOp.", "NINE.TXT"},
+        PromptCase{"003", false, true, "VOLUME# 3F0002.TXT", "VOLUME# 003"},
+        PromptCase{"9X", true, false, kBadVolume, "NINE.TXT"},
+        PromptCase{"-3", false, true, "Enter File Name", ".TXT"},  // lists nothing
+        PromptCase{"", false, false, "", "Enter File Name"}));
 
 TEST_F(VolumeBrowserTest, PerVolumeFileIsShownWithTheSysopsColours) {
   CatalogueWithVolume("3", 2);
