@@ -8,9 +8,9 @@
 #include <cstring>
 #include <memory>
 
-#include "archive_volume.h"
 #include "catalogue_lines.h"
 #include "volume_files.h"
+#include "volume_source.h"
 
 namespace splbay::tape {
 namespace {
@@ -27,26 +27,23 @@ bool Put(FILE* f, const std::string& text) {
 // The file lines go to a scratch file while the volume's total is summed: the header that
 // carries the total comes first, and memory stays the same for any number of members.
 bool WriteVolume(const VolumeFile& volume, FILE* out, std::ostream& log, std::string& error) {
-  ArchiveVolume archive;
-  if (!archive.Open(volume.path)) {
-    error = archive.error();
-    return false;
-  }
+  std::unique_ptr<VolumeSource> source = OpenVolume(volume, error);
+  if (!source) return false;
   File body(std::tmpfile());
   if (!body) {
     error = std::string("no scratch file: ") + std::strerror(errno);
     return false;
   }
   VolumeCatalogue catalogue;
-  ListedMember member;
-  while (archive.Next(member)) {
+  VolumeMember member;
+  while (source->Next(member)) {
     if (!Put(body.get(), catalogue.Add(member))) {
       error = std::string("scratch file: ") + std::strerror(errno);
       return false;
     }
   }
-  if (!archive.error().empty()) {
-    error = volume.path + ": " + archive.error();
+  if (!source->error().empty()) {
+    error = volume.path + ": " + source->error();
     return false;
   }
   if (!Put(out, VolumeHeaderLines(volume.number, catalogue.total_size()))) {
