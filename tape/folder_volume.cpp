@@ -123,6 +123,7 @@ bool FolderVolume::Next(VolumeMember& member) {
   data_leaf_ = leaf;
   data_dev_ = st.st_dev;
   data_ino_ = st.st_ino;
+  data_ctime_ = st.st_ctim;
   data_size_ = st.st_size;
   data_offset_ = 0;
   return true;
@@ -140,8 +141,10 @@ BlockRead FolderVolume::ReadBlock(DataBlock& block) {
       error_ = data_leaf_ + ": " + std::strerror(errno);
       return BlockRead::kError;
     }
-    if (!S_ISREG(st.st_mode) || st.st_dev != data_dev_ || st.st_ino != data_ino_) {
-      error_ = data_leaf_ + ": replaced by another file while the volume was read";
+    // An inode number is soon given again; the change time tells a new file from the old one.
+    if (!S_ISREG(st.st_mode) || st.st_dev != data_dev_ || st.st_ino != data_ino_ ||
+        st.st_ctim.tv_sec != data_ctime_.tv_sec || st.st_ctim.tv_nsec != data_ctime_.tv_nsec) {
+      error_ = data_leaf_ + ": changed while the volume was read";
       return BlockRead::kError;
     }
     buffer_.resize(64 * 1024);

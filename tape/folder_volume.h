@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <time.h>
 
 #include <map>
 #include <string>
@@ -45,6 +46,7 @@ class FolderVolume : public VolumeSource {
   std::string data_leaf_;
   dev_t data_dev_ = 0;
   ino_t data_ino_ = 0;
+  timespec data_ctime_{};
   int64_t data_size_ = 0;
   int data_fd_ = -1;
   int64_t data_offset_ = 0;
