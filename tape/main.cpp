@@ -11,6 +11,7 @@
 
 #include "caller_relay.h"
 #include "catalogue_command.h"
+#include "door/platform/drive_mapping.h"
 #include "dos_names.h"
 #include "restore_command.h"
 #include "scratch_file.h"
@@ -69,16 +70,14 @@ int RelayMain(const std::vector<std::string>& words) {
 
 // A DOS folder such as C:\RESTORE\ is the folder that SPLBAY_DRIVE_C names, as for the door.
 std::string HostFolder(const std::string& folder) {
-  if (folder.size() < 2 || folder[1] != ':') return folder;
-  char letter = static_cast<char>(folder[0] & ~0x20);
-  if (letter < 'A' || letter > 'Z') return folder;
-  std::string base = Env((std::string("SPLBAY_DRIVE_") + letter).c_str());
-  if (base.empty()) return folder;
-  std::string rest = folder.substr(2);
+  std::string rest = folder;
+  std::string base;
+  if (!splbay::TakeMappedDrive(rest, base,
+                               [](const std::string& name) { return Env(name.c_str()); }))
+    return folder;
   for (char& c : rest)
     if (c == '\\') c = '/';
-  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-  return base + "/" + rest;
+  return base == "/" ? base + rest : base + "/" + rest;
 }
 
 // Every byte to two places: the restore's output goes where the caller sees it and, for the door
