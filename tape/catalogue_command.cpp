@@ -55,9 +55,9 @@ struct Previous {
 };
 
 // The state and the catalogue of the last run, if they belong together, to this volumes folder
-// and to this time zone; else nothing, and `why` says why when there was a state to refuse.
+// and to the time zone `zone`; else nothing, and `why` says why when there was a state to refuse.
 std::unique_ptr<Previous> LoadPrevious(const std::string& volumes_folder, const std::string& output,
-                                       std::string& why) {
+                                       uint64_t zone, std::string& why) {
   auto previous = std::make_unique<Previous>();
   if (access(StatePath(output).c_str(), F_OK) != 0) return nullptr;
   if (!ReadCatalogueState(StatePath(output), previous->state, why)) return nullptr;
@@ -66,7 +66,7 @@ std::unique_ptr<Previous> LoadPrevious(const std::string& volumes_folder, const 
     why = StatePath(output) + " is of another volumes folder";
     return nullptr;
   }
-  if (state.zone != TimeZoneStamp()) {
+  if (state.zone != zone) {
     why = "the time zone is not the one of the last catalogue";
     return nullptr;
   }
@@ -173,8 +173,9 @@ bool WriteVolume(const VolumeFile& volume, const Previous* previous, CatalogueOu
   }
   entry.length = out.size - entry.offset;
   if (stamped) state.volumes.push_back(entry);
-  log << "Volume #" << volume.number << " (" << volume.path << "): " << entry.files << " files, "
-      << SizeText(entry.total, 64) << " bytes" << (before ? ", unchanged" : "") << "\n";
+  // One write a line: the log is unbuffered standard error.
+  log << ("Volume #" + volume.number + " (" + volume.path + "): " + std::to_string(entry.files) +
+          " files, " + SizeText(entry.total, 64) + " bytes" + (before ? ", unchanged" : "") + "\n");
   return true;
 }
 
@@ -199,10 +200,11 @@ int CatalogueCommand(const std::string& volumes_folder, const std::string& outpu
     return 2;
   }
   const bool to_stdout = output == "-";
+  const uint64_t zone = TimeZoneStamp();
   std::unique_ptr<Previous> previous;
   if (!to_stdout && !full) {
     std::string why;
-    previous = LoadPrevious(volumes_folder, output, why);
+    previous = LoadPrevious(volumes_folder, output, zone, why);
     if (!previous && !why.empty()) log << "splbay-tape: reading every volume: " << why << "\n";
   }
   std::string scratch;
@@ -223,7 +225,7 @@ int CatalogueCommand(const std::string& volumes_folder, const std::string& outpu
   }
   CatalogueState state;
   state.folder = VolumesFolderStamp(volumes_folder);
-  state.zone = TimeZoneStamp();
+  state.zone = zone;
   CatalogueOut catalogue{out.get(), 0, {}};
   for (const VolumeFile& volume : volumes) {
     if (!WriteVolume(volume, previous.get(), catalogue, state, log, error)) {

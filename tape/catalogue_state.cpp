@@ -81,8 +81,9 @@ bool WriteCatalogueState(const std::string& path, const CatalogueState& state, s
   bool written = fd >= 0;
   if (written) {
     fchmod(fd, 0644);
-    written =
-        write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && fsync(fd) == 0;
+    // Not flushed to disk: a file that a crash leaves torn fails its seal, and the next run reads
+    // every volume, which is all the file spares.
+    written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     written = close(fd) == 0 && written;
     written = written && std::rename(scratch.c_str(), path.c_str()) == 0;
   }
