@@ -1,4 +1,4 @@
-// One volume file read through libarchive, member by member, data in blocks.
+// A volume that is one archive file, read through libarchive in the archive's own member order.
 #pragma once
 
 #include <archive.h>
@@ -6,28 +6,24 @@
 
 #include <string>
 
-#include "catalogue_lines.h"
+#include "volume_source.h"
 
 namespace splbay::tape {
 
-class ArchiveVolume {
+class ArchiveVolume : public VolumeSource {
  public:
   ArchiveVolume();
-  ~ArchiveVolume();
+  ~ArchiveVolume() override;
   ArchiveVolume(const ArchiveVolume&) = delete;
   ArchiveVolume& operator=(const ArchiveVolume&) = delete;
 
   bool Open(const std::string& path);
-  // The next member; false at the end or on an error (error() then says which).
-  bool Next(ListedMember& member);
-  archive* handle() { return archive_; }
-  archive_entry* entry() { return entry_; }
-  const std::string& error() const { return error_; }
+  bool Next(VolumeMember& member) override;
+  BlockRead ReadBlock(DataBlock& block) override;
 
  private:
   archive* archive_ = nullptr;
   archive_entry* entry_ = nullptr;
-  std::string error_;
 };
 
 }  // namespace splbay::tape

@@ -3,12 +3,16 @@
 #include <ctime>
 #include <limits>
 
+#include "door/app/catalogue_columns.h"
+
 namespace splbay::tape {
 namespace {
 
-constexpr size_t kNameWidth = 12;
-constexpr size_t kSizeWidth = 14;
-constexpr size_t kFolderColumn = 50;
+constexpr size_t kNameWidth = kCatalogueNameWidth;
+constexpr size_t kSizeWidth = kCatalogueSizeWidth;
+constexpr size_t kFolderColumn = kCatalogueFolderColumn;
+static_assert(kCatalogueNameColumn == 1 && kCatalogueSizeColumn == 1 + kNameWidth,
+              "a file line is name, size, date and time, folder: in that order, no gaps");
 
 std::string Grouped(uint64_t value) {
   std::string digits = std::to_string(value);

@@ -11,6 +11,7 @@
 
 #include "caller_relay.h"
 #include "catalogue_command.h"
+#include "door/platform/drive_mapping.h"
 #include "dos_names.h"
 #include "restore_command.h"
 #include "scratch_file.h"
@@ -20,13 +21,14 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: splbay-tape [--volumes FOLDER] RESTORE TAPE-PATH RESTORE-FOLDER /V=N\n"
-    "       splbay-tape catalogue [--output FILE] [VOLUMES-FOLDER]\n"
+    "       splbay-tape catalogue [--output FILE] [--full] [VOLUMES-FOLDER]\n"
     "       splbay-tape RELAY DESCRIPTOR [TELNET]   (standard input to the caller's line)\n"
     "       splbay-tape --help | --version\n"
     "The volumes folder is --volumes, else $SPLBAY_VOLUMES, else the line \"volumes = FOLDER\"\n"
     "of /etc/splbay/tape.conf (or of the file $SPLBAY_TAPE_CONFIG names). A volume is a file\n"
-    "named by its number and an archive ending (7.tar, 0012.tar.gz, 3.zip); splbay-tape(1)\n"
-    "lists the endings.\n";
+    "named by its number and an archive ending (7.tar, 0012.tar.gz, 3.zip; splbay-tape(1)\n"
+    "lists the endings), or a folder of files named by its number alone (7). catalogue reads\n"
+    "only the volumes changed since its last run into the same FILE; --full reads them all.\n";
 
 // A restore that cannot find its volumes folder, or whose settings file is wrong.
 constexpr int kNoVolumesFolder = 4;
@@ -68,16 +70,14 @@ int RelayMain(const std::vector<std::string>& words) {
 
 // A DOS folder such as C:\RESTORE\ is the folder that SPLBAY_DRIVE_C names, as for the door.
 std::string HostFolder(const std::string& folder) {
-  if (folder.size() < 2 || folder[1] != ':') return folder;
-  char letter = static_cast<char>(folder[0] & ~0x20);
-  if (letter < 'A' || letter > 'Z') return folder;
-  std::string base = Env((std::string("SPLBAY_DRIVE_") + letter).c_str());
-  if (base.empty()) return folder;
-  std::string rest = folder.substr(2);
+  std::string rest = folder;
+  std::string base;
+  if (!splbay::TakeMappedDrive(rest, base,
+                               [](const std::string& name) { return Env(name.c_str()); }))
+    return folder;
   for (char& c : rest)
     if (c == '\\') c = '/';
-  while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-  return base + "/" + rest;
+  return base == "/" ? base + rest : base + "/" + rest;
 }
 
 // Every byte to two places: the restore's output goes where the caller sees it and, for the door
@@ -132,10 +132,13 @@ int main(int argc, char** argv) {
   std::vector<std::string> words;
   std::string volumes = Env("SPLBAY_VOLUMES");
   std::string output = "TAPELIST.LST";
+  bool full = false;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     if ((a == "--volumes" || a == "--output") && i + 1 < argc) {
       (a == "--volumes" ? volumes : output) = argv[++i];
+    } else if (a == "--full") {
+      full = true;
     } else if (a == "--help" || a == "-h") {
       std::cout << kUsage;
       return 0;
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
       std::cerr << "splbay-tape: " << error << "\n";
       return kNoVolumesFolder;
     }
-    return splbay::tape::CatalogueCommand(volumes, output, std::cerr);
+    return splbay::tape::CatalogueCommand(volumes, output, full, std::cerr);
   }
   if (command == "RELAY") return RelayMain(words);
   if (command == "RESTORE") {

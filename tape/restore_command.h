@@ -6,6 +6,9 @@
 
 namespace splbay::tape {
 
+// The caller's line may be raw: every line a restore prints ends CR LF.
+inline constexpr const char* kEol = "\r\n";
+
 struct RestoreRequest {
   std::string tape_path;  // the DOS path the door wrote (\UTIL\LIST.COM), or *.*
   std::string folder;     // where restored files go

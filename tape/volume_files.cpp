@@ -67,10 +67,15 @@ bool ListVolumeFiles(const std::string& folder, std::vector<VolumeFile>& volumes
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const std::string name = it->path().filename().string();
+    const size_t digits = LeadingDigits(name);
+    if (digits > 0 && digits == name.size() && it->is_directory(ec)) {
+      volumes.push_back({NormalVolumeNumber(name), it->path().string(), true});
+      continue;
+    }
     std::string number = VolumeNumberOfName(name);
-    if (number.empty() && LeadingDigits(name) > 0 && passed_over) passed_over->push_back(name);
+    if (number.empty() && digits > 0 && passed_over) passed_over->push_back(name);
     if (number.empty() || !it->is_regular_file(ec)) continue;
-    volumes.push_back({number, it->path().string()});
+    volumes.push_back({number, it->path().string(), false});
   }
   if (passed_over) std::sort(passed_over->begin(), passed_over->end());
   std::sort(volumes.begin(), volumes.end(), [](const VolumeFile& a, const VolumeFile& b) {

@@ -1,5 +1,5 @@
 // The volumes folder: one archive file per tape volume, named by its number and an archive ending
-// (7.tar, 0007.tar.gz, 12.zip, 3.iso).
+// (7.tar, 0007.tar.gz, 12.zip, 3.iso), or one folder named by the number alone (7/, 0012/).
 #pragma once
 
 #include <span>
@@ -12,6 +12,7 @@ namespace splbay::tape {
 struct VolumeFile {
   std::string number;  // decimal, without leading zeros ("0" for volume 0)
   std::string path;
+  bool folder = false;  // a folder of files rather than an archive file
 };
 
 // The endings of a volume file, any letter case: the archive formats (and their compressions)
@@ -25,9 +26,9 @@ std::string VolumeNumberOfName(const std::string& file_name);
 // A /V= number as the door writes it, in the same form ("007" is 7); empty when not a number.
 std::string NormalVolumeNumber(const std::string& text);
 
-// Every volume file of the folder, in number order. False with `error` set when the folder
-// cannot be read or two files claim the same number. Files whose names begin with a number but
-// are no volume (2.zip.off) go into `passed_over`, when given, by name.
+// Every volume file and volume folder of the folder, in number order. False with `error` set when
+// the folder cannot be read or two files claim the same number. Files whose names begin with a
+// number but are no volume (2.zip.off) go into `passed_over`, when given, by name.
 bool ListVolumeFiles(const std::string& folder, std::vector<VolumeFile>& volumes,
                      std::string& error, std::vector<std::string>* passed_over = nullptr);
 

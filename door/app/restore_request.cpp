@@ -5,6 +5,7 @@
 
 #include "door/app/app_state.h"
 #include "door/app/catalogue.h"
+#include "door/app/catalogue_columns.h"
 #include "door/app/catalogue_commands.h"
 #include "door/app/main_menu.h"
 #include "door/app/node_lock.h"
@@ -124,9 +125,12 @@ bool FindFileForRestore() {
       ShowPrompt("Checking For " + g_app.file_name + " Please Wait " + progress_dots, kYellow);
       IsVolumeLockedOut();
     }
-    if (g_app.locked || TrimRight(Columns(scan.line, 1, 12)) != g_app.file_name) continue;
-    g_app.tape_path = ColumnsFrom(scan.line, 50) + g_app.file_name;
-    g_app.file_size = SizeOf(TrimLeft(Columns(scan.line, 13, 14)));
+    if (g_app.locked ||
+        TrimRight(Columns(scan.line, kCatalogueNameColumn, kCatalogueNameWidth)) != g_app.file_name)
+      continue;
+    g_app.tape_path = ColumnsFrom(scan.line, kCatalogueFolderColumn) + g_app.file_name;
+    g_app.file_size =
+        SizeOf(TrimLeft(Columns(scan.line, kCatalogueSizeColumn, kCatalogueSizeWidth)));
     g_app.free_bytes = DiskFreeBytes(g_app.settings.restore_drive);
     if (g_app.file_size >= g_app.free_bytes) {
       RecordMissingRestoreFolder(g_app.settings);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "door/platform/drive_mapping.h"
 #include "door/platform/helpers.h"
 #include "door/platform/platform.h"
 
@@ -26,14 +27,13 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-bool IsDriveLetter(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+std::string Getenv(const std::string& name) {
+  return g_platform.processes->Getenv(name).value_or("");
 }
 
 // The folder the sysop maps drive `letter` to (SPLBAY_DRIVE_<X>); empty when it has none.
 std::string DriveMapping(char letter) {
-  const std::string upper(1, static_cast<char>(letter & ~0x20));
-  return g_platform.processes->Getenv("SPLBAY_DRIVE_" + upper).value_or("");
+  return Getenv(DriveVariable(letter));
 }
 
 // Where a DOS name starts: its drive's mapped directory ("C:" through SPLBAY_DRIVE_C), the root
@@ -42,11 +42,7 @@ std::string DriveMapping(char letter) {
 bool TakeBase(std::string& name, std::string& base) {
   base.clear();
   if (name.size() >= 2 && name[1] == ':' && IsDriveLetter(name[0])) {
-    base = DriveMapping(name[0]);
-    if (base.empty()) return false;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    name = name.substr(2);
-    while (!name.empty() && name.front() == '/') name.erase(0, 1);
+    return TakeMappedDrive(name, base, Getenv);
   } else if (!name.empty() && name.front() == '/') {
     base = "/";
     while (!name.empty() && name.front() == '/') name.erase(0, 1);

@@ -1,8 +1,6 @@
 // The splbay-tape program on volumes written in the test (through libarchive, so that names no
 // honest archiver writes can be tried): what RESTORE writes, what it refuses, what it says, and
 // the catalogue it builds.
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -21,111 +19,37 @@
 #include <vector>
 
 #include "tape/volume_files.h"
-#include "tests/support/scratch_folder.h"
+#include "tests/tape/tape_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace splbay::tape_test;
 
-struct Member {
-  Member(std::string n, std::string d = "", mode_t t = AE_IFREG, std::string l = "")
-      : name(std::move(n)), data(std::move(d)), type(t), link(std::move(l)) {}
-  std::string name;
-  std::string data;
-  mode_t type;
-  std::string link;  // symlink target, or hardlink target for a regular entry
-};
-
-void WriteVolume(const std::string& path, const std::vector<Member>& members, bool zip = false) {
-  archive* a = archive_write_new();
-  if (zip) {
-    archive_write_set_format_zip(a);
-  } else {
-    archive_write_set_format_pax_restricted(a);
-  }
-  ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-  for (const Member& m : members) {
-    archive_entry* e = archive_entry_new();
-    archive_entry_set_pathname(e, m.name.c_str());
-    archive_entry_set_filetype(e, m.type);
-    archive_entry_set_perm(e, m.type == AE_IFDIR ? 0755 : 0644);
-    archive_entry_set_mtime(e, 755000000, 0);
-    if (m.type == AE_IFLNK) archive_entry_set_symlink(e, m.link.c_str());
-    if (m.type == AE_IFREG && !m.link.empty()) archive_entry_set_hardlink(e, m.link.c_str());
-    archive_entry_set_size(e, m.type == AE_IFREG && m.link.empty() ? m.data.size() : 0);
-    ASSERT_EQ(archive_write_header(a, e), ARCHIVE_OK) << m.name;
-    if (!m.data.empty()) archive_write_data(a, m.data.data(), m.data.size());
-    archive_entry_free(e);
-  }
-  archive_write_close(a);
-  archive_write_free(a);
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string Quoted(const std::string& word) {
-  std::string q = "'";
-  for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-struct RunResult {
-  int code = -1;
-  std::string out;
-};
-
-class TapeProgram : public ::testing::Test {
+class TapeProgram : public ::testing::Test, public TapeFixture {
  protected:
-  void SetUp() override {
-    root_ = scratch_.str();
-    volumes_ = root_ + "/volumes";
-    restore_ = root_ + "/box/restore";
-    fs::create_directories(volumes_);
-    fs::create_directories(restore_);
-  }
-
-  RunResult Tape(const std::string& args) {
-    return Run("--volumes " + Quoted(volumes_) + " " + args);
-  }
-  // The program with `args` as given, `prefix` (environment, a limit) before it.
-  RunResult Run(const std::string& args, const std::string& prefix = "") {
-    const std::string out = root_ + "/out";
-    std::string command = "cd " + Quoted(root_) + " && TZ=UTC " + prefix + " " + TAPE_PROGRAM +
-                          " " + args + " >" + Quoted(out) + " 2>&1";
-    RunResult r;
-    int status = std::system(command.c_str());
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = Slurp(out);
-    return r;
-  }
-  RunResult Restore(const std::string& tape_path, const std::string& volume) {
-    return Tape("RESTORE " + Quoted(tape_path) + " " + Quoted(restore_ + "/") + " /V=" + volume);
-  }
-  // Every file below the scratch root apart from the volumes and the program's output.
-  std::vector<std::string> FilesOutsideRestore() {
-    std::vector<std::string> found;
-    for (const auto& e : fs::recursive_directory_iterator(root_)) {
-      std::string p = e.path().string();
-      if (p.rfind(volumes_, 0) == 0 || p.rfind(restore_, 0) == 0 || p == root_ + "/out" ||
-          p == root_ + "/box")
-        continue;
-      found.push_back(p);
-    }
-    return found;
-  }
-
-  test_support::ScratchFolder scratch_{"tape_program"};
-  std::string root_, volumes_, restore_;
+  TapeProgram() : TapeFixture("tape_program") {}
 };
 
-TEST_F(TapeProgram, RestoresOneMemberByItsDosPath) {
-  WriteVolume(volumes_ + "/0007.tar", {{"util/", "", AE_IFDIR},
-                                       {"util/list.com", "LIST PROGRAM\x00\xff", AE_IFREG},
-                                       {"util/Long Name Here.text", "long one"},
-                                       {"util/other.txt", "other"}});
+// The restore tests run on both kinds of volume: an archive file and a volume folder.
+enum class Source { kArchive, kFolder };
+
+class TapeRestore : public ::testing::TestWithParam<Source>, public TapeFixture {
+ protected:
+  TapeRestore() : TapeFixture("tape_restore") { folder_volumes_ = GetParam() == Source::kFolder; }
+};
+
+std::string SourceName(const ::testing::TestParamInfo<Source>& info) {
+  return info.param == Source::kFolder ? "Folder" : "Archive";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, TapeRestore, ::testing::Values(Source::kArchive, Source::kFolder),
+                         SourceName);
+
+TEST_P(TapeRestore, RestoresOneMemberByItsDosPath) {
+  Volume(volumes_ + "/0007.tar", {{"util/", "", AE_IFDIR},
+                                  {"util/list.com", "LIST PROGRAM\x00\xff", AE_IFREG},
+                                  {"util/Long Name Here.text", "long one"},
+                                  {"util/other.txt", "other"}});
   const std::string cases[][2] = {{"\\UTIL\\LIST.COM", "list.com"},
                                   {"/util/LONGNA~1.TEX", "LONGNA~1.TEX"},
                                   {"UTIL/other.TXT", "other.txt"},
@@ -142,8 +66,8 @@ TEST_F(TapeProgram, RestoresOneMemberByItsDosPath) {
   EXPECT_EQ(Slurp(restore_ + "/LONGNA~1.TEX"), "long one");
 }
 
-TEST_F(TapeProgram, NeverOverwritesAFileAlreadyThere) {
-  WriteVolume(volumes_ + "/1.tar", {{"a.txt", "from tape"}});
+TEST_P(TapeRestore, NeverOverwritesAFileAlreadyThere) {
+  Volume(volumes_ + "/1.tar", {{"a.txt", "from tape"}});
   std::ofstream(restore_ + "/a.txt") << "mine";
   RunResult r = Restore("\\A.TXT", "1");
   EXPECT_EQ(r.code, 3);
@@ -154,8 +78,8 @@ TEST_F(TapeProgram, NeverOverwritesAFileAlreadyThere) {
   EXPECT_EQ(Slurp(restore_ + "/a.txt"), "mine");
 }
 
-TEST_F(TapeProgram, MissingVolumeOrMemberGivesAClearMessage) {
-  WriteVolume(volumes_ + "/1.tar", {{"a.txt", "x"}});
+TEST_P(TapeRestore, MissingVolumeOrMemberGivesAClearMessage) {
+  Volume(volumes_ + "/1.tar", {{"a.txt", "x"}});
   RunResult r = Restore("\\A.TXT", "2");
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("volume #2 is not in the library"), std::string::npos) << r.out;
@@ -171,44 +95,81 @@ TEST_F(TapeProgram, MissingVolumeOrMemberGivesAClearMessage) {
   EXPECT_TRUE(fs::is_empty(restore_));
 }
 
-TEST_F(TapeProgram, NamesLeadingOutsideAreRefusedAndNothingLandsThere) {
-  WriteVolume(volumes_ + "/3.tar", {{"../../x", "escaped"},
-                                    {root_ + "/abs", "absolute"},
-                                    {"ok.txt", "fine"},
-                                    {"out", "", AE_IFLNK, "../../"},
-                                    {"abs-link", "", AE_IFLNK, root_},
-                                    {"in", "", AE_IFLNK, "ok.txt"},
-                                    {"dot", "", AE_IFLNK, "."},
-                                    {"sneak", "", AE_IFLNK, "dot/.."},
-                                    {"out/y", "through the link"},
-                                    {"hard", "", AE_IFREG, "../../x"}});
+TEST_P(TapeRestore, NamesLeadingOutsideAreRefusedAndNothingLandsThere) {
+  Volume(volumes_ + "/3.tar", {{"../../x", "escaped"},
+                               {root_ + "/abs", "absolute"},
+                               {"ok.txt", "fine"},
+                               {"out", "", AE_IFLNK, "../../"},
+                               {"abs-link", "", AE_IFLNK, root_},
+                               {"in", "", AE_IFLNK, "ok.txt"},
+                               {"dot", "", AE_IFLNK, "."},
+                               {"sneak", "", AE_IFLNK, "dot/.."},
+                               {"out/y", "through the link"},
+                               {"hard", "", AE_IFREG, "../../x"}});
+  // A volume folder cannot hold the names that lead outside, nor a file below a link: only an
+  // archive brings those.
+  const bool archive = !folder_volumes_;
   RunResult r = Restore("..\\..\\X", "3");
-  EXPECT_EQ(r.code, 3);
-  EXPECT_NE(r.out.find("refused ../../x"), std::string::npos) << r.out;
+  EXPECT_EQ(r.code, archive ? 3 : 2);
+  EXPECT_EQ(r.out.find("refused ../../x") != std::string::npos, archive) << r.out;
   r = Restore(root_ + "/abs", "3");
-  EXPECT_EQ(r.code, 3) << r.out;
+  EXPECT_EQ(r.code, archive ? 3 : 2) << r.out;
+  r = Restore("\\OUT", "3");  // a link is never a file to restore
+  EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_TRUE(fs::is_empty(restore_));
 
   r = Restore("*.*", "3");
   EXPECT_EQ(r.code, 3) << r.out;
   EXPECT_EQ(Slurp(restore_ + "/ok.txt"), "fine");
   EXPECT_TRUE(fs::is_symlink(restore_ + "/in"));
+  EXPECT_EQ(fs::read_symlink(restore_ + "/in"), "ok.txt");
   EXPECT_FALSE(fs::is_symlink(restore_ + "/out"));  // refused; out/y then made it a folder
-  EXPECT_EQ(Slurp(restore_ + "/out/y"), "through the link");
+  if (archive) {
+    EXPECT_EQ(Slurp(restore_ + "/out/y"), "through the link");
+  }
   EXPECT_FALSE(fs::exists(fs::symlink_status(restore_ + "/abs-link")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(restore_ + "/sneak")));
-  for (const char* refused :
-       {"refused ../../x", "refused out:", "refused abs-link:", "refused hard:", "refused sneak:"})
+  for (const char* refused : {"refused out:", "refused abs-link:", "refused sneak:"})
     EXPECT_NE(r.out.find(refused), std::string::npos) << refused << "\n" << r.out;
+  for (const char* refused : {"refused ../../x", "refused hard:"})
+    EXPECT_EQ(r.out.find(refused) != std::string::npos, archive) << refused << "\n" << r.out;
   EXPECT_EQ(FilesOutsideRestore(), std::vector<std::string>{});
 }
 
-TEST_F(TapeProgram, WholeVolumeKeepsFolders) {
-  WriteVolume(volumes_ + "/5.zip",
-              {{"docs/", "", AE_IFDIR},
-               {"docs/a b.txt", "A"},
-               {"deep/er/c.bin", std::string(100000, '\x01')}},
-              true);
+// A second name of a file is a link to the first one restored; a link to a file this restore did
+// not make (a different file of that name was there) is not restored, and says so.
+TEST_P(TapeRestore, HardLinksNameTheFileThisRestoreMade) {
+  Volume(volumes_ + "/8.tar", {{"a.txt", "shared bytes"},
+                               {"sub/b.txt", "", AE_IFREG, "a.txt"},
+                               {"c.txt", "own"},
+                               {"d.txt", "", AE_IFREG, "c.txt"}});
+  std::ofstream(restore_ + "/c.txt") << "not the tape's";
+  RunResult r = Restore("*.*", "8");
+  EXPECT_EQ(r.code, 3) << r.out;
+  struct stat a, b;
+  ASSERT_EQ(stat((restore_ + "/a.txt").c_str(), &a), 0);
+  ASSERT_EQ(stat((restore_ + "/sub/b.txt").c_str(), &b), 0);
+  EXPECT_EQ(a.st_ino, b.st_ino);
+  EXPECT_EQ(Slurp(restore_ + "/sub/b.txt"), "shared bytes");
+  EXPECT_FALSE(fs::exists(restore_ + "/d.txt"));
+  EXPECT_NE(r.out.find("not restored d.txt: it links to c.txt, which this volume did not restore"),
+            std::string::npos)
+      << r.out;
+  // The catalogue lists a file once, under the name that brings its data.
+  r = Tape("catalogue --output " + Quoted(root_ + "/TAPELIST.LST"));
+  ASSERT_EQ(r.code, 0) << r.out;
+  const std::string catalogue = Slurp(root_ + "/TAPELIST.LST");
+  EXPECT_NE(catalogue.find("A.TXT"), std::string::npos) << catalogue;
+  EXPECT_EQ(catalogue.find("B.TXT"), std::string::npos) << catalogue;
+  EXPECT_EQ(catalogue.find("D.TXT"), std::string::npos) << catalogue;
+}
+
+TEST_P(TapeRestore, WholeVolumeKeepsFolders) {
+  Volume(volumes_ + "/5.zip",
+         {{"docs/", "", AE_IFDIR},
+          {"docs/a b.txt", "A"},
+          {"deep/er/c.bin", std::string(100000, '\x01')}},
+         true);
   RunResult r = Restore("*.*", "05");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(Slurp(restore_ + "/docs/a b.txt"), "A");
@@ -255,13 +216,13 @@ TEST_F(TapeProgram, DamagedVolumeLeavesNoHalfFile) {
 // A restore folder that fills up: every file past the limit fails to be written whole. The
 // limit is the process's file size limit (a full disk's short writes and errors, without
 // needing a file system of that size); SIGXFSZ is ignored so that the writes fail with EFBIG.
-class TapeProgramFullDisk : public TapeProgram {
+class TapeProgramFullDisk : public TapeRestore {
  protected:
   RunResult RestoreWithLimit(const std::string& tape_path, const std::string& volume,
                              int64_t limit) {
-    return Run("--volumes " + Quoted(volumes_) + " RESTORE " + Quoted(tape_path) + " " +
-                   Quoted(restore_ + "/") + " /V=" + volume,
-               "trap '' XFSZ; prlimit --fsize=" + std::to_string(limit));
+    return RunTape("--volumes " + Quoted(volumes_) + " RESTORE " + Quoted(tape_path) + " " +
+                       Quoted(restore_ + "/") + " /V=" + volume,
+                   "trap '' XFSZ; prlimit --fsize=" + std::to_string(limit));
   }
   std::vector<std::string> RestoredFiles() {
     std::vector<std::string> names;
@@ -272,28 +233,33 @@ class TapeProgramFullDisk : public TapeProgram {
   }
 };
 
+INSTANTIATE_TEST_SUITE_P(Sources, TapeProgramFullDisk,
+                         ::testing::Values(Source::kArchive, Source::kFolder), SourceName);
+
 std::string Pattern(size_t size, int seed) {
   std::string b(size, '\0');
   for (size_t i = 0; i < size; ++i) b[i] = static_cast<char>((i * 31 + seed) % 251 + 1);
   return b;
 }
 
-TEST_F(TapeProgramFullDisk, WholeVolumeRemovesWhatDidNotFitAndSaysWhich) {
+TEST_P(TapeProgramFullDisk, WholeVolumeRemovesWhatDidNotFitAndSaysWhich) {
   const std::vector<Member> members = {{"docs/", "", AE_IFDIR},
                                        {"docs/small.txt", Pattern(1000, 1)},
                                        {"docs/big one.bin", Pattern(200000, 2)},
                                        {"after.txt", Pattern(10, 3)},
                                        {"deep/big2.bin", Pattern(300000, 4)}};
-  WriteVolume(volumes_ + "/4.tar", members);
+  Volume(volumes_ + "/4.tar", members);
   RunResult r = RestoreWithLimit("*.*", "4", 100000);
   EXPECT_EQ(r.code, 2) << r.out;
   EXPECT_EQ(RestoredFiles(), (std::vector<std::string>{"after.txt", "docs/small.txt"})) << r.out;
   EXPECT_EQ(Slurp(restore_ + "/docs/small.txt"), Pattern(1000, 1));
   EXPECT_EQ(Slurp(restore_ + "/after.txt"), Pattern(10, 3));
-  for (const char* said :
-       {"not restored docs/big one.bin: File too large",
-        "not restored deep/big2.bin: File too large",
-        "2 not restored: docs/big one.bin deep/big2.bin", "splbay-tape: volume #4 is not whole"})
+  // In member order: the archive's, or a volume folder's by name.
+  const char* summary = folder_volumes_ ? "2 not restored: deep/big2.bin docs/big one.bin"
+                                        : "2 not restored: docs/big one.bin deep/big2.bin";
+  for (const char* said : {"not restored docs/big one.bin: File too large",
+                           "not restored deep/big2.bin: File too large", summary,
+                           "splbay-tape: volume #4 is not whole"})
     EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
 
   // Room again: the missing files come back, the whole ones already there count as restored.
@@ -306,12 +272,12 @@ TEST_F(TapeProgramFullDisk, WholeVolumeRemovesWhatDidNotFitAndSaysWhich) {
   }
 }
 
-TEST_F(TapeProgramFullDisk, OneFileThatDoesNotFitLeavesNothing) {
+TEST_P(TapeProgramFullDisk, OneFileThatDoesNotFitLeavesNothing) {
   // Just past the limit, and well past it: a short write and a refused one.
   for (size_t size : {size_t{65537}, size_t{1} << 20}) {
     fs::remove_all(restore_);
     fs::create_directories(restore_);
-    WriteVolume(volumes_ + "/6.tar", {{"big.dat", Pattern(size, 5)}});
+    Volume(volumes_ + "/6.tar", {{"big.dat", Pattern(size, 5)}});
     RunResult r = RestoreWithLimit("\\BIG.DAT", "6", 65536);
     EXPECT_EQ(r.code, 2) << size << "\n" << r.out;
     EXPECT_NE(r.out.find("restore of \\BIG.DAT failed: File too large; big.dat not restored"),
@@ -322,8 +288,8 @@ TEST_F(TapeProgramFullDisk, OneFileThatDoesNotFitLeavesNothing) {
   }
 }
 
-TEST_F(TapeProgram, AFileOfTheSameNameIsKeptButOnlyTheSameBytesCountAsRestored) {
-  WriteVolume(volumes_ + "/2.tar", {{"same.txt", "tape bytes"}, {"other.txt", "tape bytes"}});
+TEST_P(TapeRestore, AFileOfTheSameNameIsKeptButOnlyTheSameBytesCountAsRestored) {
+  Volume(volumes_ + "/2.tar", {{"same.txt", "tape bytes"}, {"other.txt", "tape bytes"}});
   std::ofstream(restore_ + "/same.txt") << "tape bytes";
   std::ofstream(restore_ + "/other.txt") << "TAPE BYTES";  // same size, other bytes
   RunResult r = Restore("*.*", "2");
@@ -382,22 +348,22 @@ TEST_F(TapeProgram, VolumesFolderComesFromTheSettingsFile) {
   const std::string restore = "RESTORE '\\A.TXT' " + Quoted(restore_ + "/") + " /V=1";
   const std::string env = "env -i SPLBAY_TAPE_CONFIG=" + Quoted(config);
 
-  RunResult r = Run(restore, env);  // no file at all
+  RunResult r = RunTape(restore, env);  // no file at all
   EXPECT_EQ(r.code, 4) << r.out;
   EXPECT_NE(
       r.out.find("splbay-tape: no volumes folder: name it on a line \"volumes = FOLDER\" in " +
                  config),
       std::string::npos)
       << r.out;
-  r = Run("catalogue", env);
+  r = RunTape("catalogue", env);
   EXPECT_EQ(r.code, 4) << r.out;
   EXPECT_NE(r.out.find("no volumes folder"), std::string::npos) << r.out;
 
   std::ofstream(config) << "# splbay-tape\n\n  volumes = " << volumes_ << "  \n";
-  r = Run(restore, env);
+  r = RunTape(restore, env);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(Slurp(restore_ + "/a.txt"), "from tape");
-  r = Run("catalogue --output " + Quoted(root_ + "/TAPELIST.LST"), env);
+  r = RunTape("catalogue --output " + Quoted(root_ + "/TAPELIST.LST"), env);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(Slurp(root_ + "/TAPELIST.LST").find("A.TXT"), std::string::npos);
 
@@ -409,22 +375,22 @@ TEST_F(TapeProgram, VolumesFolderComesFromTheSettingsFile) {
   };
   for (const auto& [text, said] : wrong) {
     std::ofstream(config, std::ios::trunc) << text;
-    r = Run(restore, env);
+    r = RunTape(restore, env);
     EXPECT_EQ(r.code, 4) << text << r.out;
     EXPECT_NE(r.out.find(config + " " + said), std::string::npos) << r.out;
   }
 }
 
 // The report the door script reads: what the caller saw, and the exit status last.
-TEST_F(TapeProgram, ReportFileGetsTheOutputAndTheStatus) {
-  WriteVolume(volumes_ + "/1.tar", {{"a.txt", "x"}});
+TEST_P(TapeRestore, ReportFileGetsTheOutputAndTheStatus) {
+  Volume(volumes_ + "/1.tar", {{"a.txt", "x"}});
   const std::string report = root_ + "/report";
-  RunResult r = Run(
+  RunResult r = RunTape(
       "--volumes " + Quoted(volumes_) + " RESTORE '\\B.TXT' " + Quoted(restore_ + "/") + " /V=1",
       "SPLBAY_TAPE_REPORT=" + Quoted(report));
   EXPECT_EQ(r.code, 2);
   EXPECT_EQ(Slurp(report), r.out + "exit 2\n");
-  r = Run(
+  r = RunTape(
       "--volumes " + Quoted(volumes_) + " RESTORE '\\A.TXT' " + Quoted(restore_ + "/") + " /V=1",
       "SPLBAY_TAPE_REPORT=" + Quoted(report));
   EXPECT_EQ(r.code, 0);
