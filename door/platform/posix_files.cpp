@@ -61,6 +61,18 @@ int WriteAllTo(int fd, std::string_view bytes) {
   return 0;
 }
 
+// A record appended in one write call, so that the lines of several nodes never interleave; a
+// short write is a full disk.
+int AppendInOneWrite(int fd, std::string_view bytes) {
+  ssize_t n;
+  do {
+    n = write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return errno;
+  if (static_cast<size_t>(n) != bytes.size()) return ENOSPC;
+  return 0;
+}
+
 std::string DirOf(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
@@ -317,14 +329,7 @@ class PosixFileSystem : public FileSystem {
   int Append(const std::string& path, std::string_view bytes) override {
     Fd fd(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
     if (fd.get() < 0) return errno;
-    // One write call, so lines of several nodes never interleave.
-    ssize_t n;
-    do {
-      n = write(fd.get(), bytes.data(), bytes.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) != bytes.size()) return ENOSPC;
-    return 0;
+    return AppendInOneWrite(fd.get(), bytes);
   }
 
   int ReplaceOwnFile(const std::string& path, std::string_view bytes) override {
@@ -373,14 +378,7 @@ class PosixFileSystem : public FileSystem {
   int AppendOwnFile(const std::string& path, std::string_view bytes) override {
     Fd fd(-1);
     if (int err = OpenOwnFile(path, O_APPEND | O_CREAT, fd)) return err;
-    // One write call, so lines of several nodes never interleave.
-    ssize_t n;
-    do {
-      n = write(fd.get(), bytes.data(), bytes.size());
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) return errno;
-    if (static_cast<size_t>(n) != bytes.size()) return ENOSPC;
-    return 0;
+    return AppendInOneWrite(fd.get(), bytes);
   }
 
   int CreateExclusive(const std::string& path, std::string_view bytes) override {

@@ -28,16 +28,23 @@ constexpr char kShellKey[] = "\x1b[15~";
 constexpr char kShellProbe[] = "echo SHELL_IS_$((6*7))\r";
 constexpr char kShellAnswer[] = "SHELL_IS_42";
 
-// A BBS that runs native doors on a pseudo-terminal writes DOOR32.SYS with comm type 2 and
-// handle -1. Started without FD, the door must refuse, naming the file and line, and must neither
-// open a serial port nor take the BBS's terminal (the caller) as the sysop's console.
-TEST(HostingMistakes, Door32WithoutASocketIsRefusedAndOpensNoPort) {
+// A session whose DOOR32.SYS is what a BBS that runs its doors on a pseudo-terminal writes: comm
+// type 2 and handle -1.
+SessionSetup Door32WithoutSocketSetup() {
   SessionSetup setup = DoorSysSetup();
   DoorConfig config;
   config.drop_file = "DOOR32.SYS";
   setup.files.erase("DOOR.SYS");
   setup.files["SPLBAY.DOR"] = config.Text();
   setup.files["DOOR32.SYS"] = Door32Sys(2, -1, 1);
+  return setup;
+}
+
+// A BBS that runs native doors on a pseudo-terminal writes DOOR32.SYS with comm type 2 and
+// handle -1. Started without FD, the door must refuse, naming the file and line, and must neither
+// open a serial port nor take the BBS's terminal (the caller) as the sysop's console.
+TEST(HostingMistakes, Door32WithoutASocketIsRefusedAndOpensNoPort) {
+  SessionSetup setup = Door32WithoutSocketSetup();
   setup.env.push_back("SHELL=/bin/sh");
   DoorSession s(setup);  // the caller's pty is COM1; the console pty plays the BBS's terminal
   s.console().Type(kShellKey);
@@ -54,12 +61,7 @@ TEST(HostingMistakes, Door32WithoutASocketIsRefusedAndOpensNoPort) {
 
 // The same BBS with FD: the caller is on standard input and output, as the BBS meant.
 TEST(HostingMistakes, Door32WithoutASocketRunsWithFd) {
-  SessionSetup setup = DoorSysSetup();
-  DoorConfig config;
-  config.drop_file = "DOOR32.SYS";
-  setup.files.erase("DOOR.SYS");
-  setup.files["SPLBAY.DOR"] = config.Text();
-  setup.files["DOOR32.SYS"] = Door32Sys(2, -1, 1);
+  SessionSetup setup = Door32WithoutSocketSetup();
   setup.fd_mode = true;
   setup.args = {"SPLBAY.DOR", "FD"};
   DoorSession s(setup);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -30,16 +32,36 @@ struct Channel {
 };
 constexpr Channel kChannels[] = {{"socket", true}, {"pipe", false}};
 
-// Descriptors of a channel: the door's end first, the caller's second.
-std::pair<int, int> MakeChannel(bool socket) {
-  int fds[2];
-  if (socket) {
-    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-    return {fds[0], fds[1]};
+// A caller line open on one end of a socket pair or pipe, the caller holding the other end.
+struct OpenChannel {
+  OpenChannel(bool socket, double stall_limit_seconds) {
+    int fds[2];
+    if (socket) {
+      EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+      door_end = fds[0];
+      caller_end = fds[1];
+    } else {
+      EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+      door_end = fds[1];
+      caller_end = fds[0];
+    }
+    line = MakePosixCallerLine(&processes);
+    LineSettings settings;
+    settings.handle = door_end;
+    settings.stall_limit_seconds = stall_limit_seconds;
+    opened = line->Open(settings);
   }
-  EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-  return {fds[1], fds[0]};
-}
+  ~OpenChannel() {
+    line->Close();
+    close(door_end);
+    close(caller_end);
+  }
+  StopSwitch processes;
+  int door_end = -1;
+  int caller_end = -1;
+  std::unique_ptr<CallerLine> line;
+  int opened = -1;
+};
 
 double SecondsOf(const std::function<void()>& body) {
   const auto start = std::chrono::steady_clock::now();
@@ -51,77 +73,54 @@ const std::string kScreenful(8 << 20, 'x');  // far beyond any socket's or pipe'
 
 TEST(PosixCallerLineTest, ACallerWhoReadsNothingIsGoneAfterTheStallLimit) {
   for (const Channel& c : kChannels) {
-    StopSwitch processes;
-    auto [door_end, caller_end] = MakeChannel(c.socket);
-    auto line = MakePosixCallerLine(&processes);
-    LineSettings settings;
-    settings.handle = door_end;
-    settings.stall_limit_seconds = 0.5;
-    ASSERT_EQ(line->Open(settings), 0) << c.name;
+    OpenChannel channel(c.socket, 0.5);
+    ASSERT_EQ(channel.opened, 0) << c.name;
     bool sent = true;
-    const double took = SecondsOf([&] { sent = line->Send(kScreenful); });
+    const double took = SecondsOf([&] { sent = channel.line->Send(kScreenful); });
     EXPECT_FALSE(sent) << c.name;
     EXPECT_GE(took, 0.5) << c.name;
     EXPECT_LT(took, 2.0) << c.name;
-    EXPECT_FALSE(line->CarrierPresent()) << c.name << ": the line counts as hung up";
-    line->Close();
-    close(door_end);
-    close(caller_end);
+    EXPECT_FALSE(channel.line->CarrierPresent()) << c.name << ": the line counts as hung up";
   }
 }
 
 TEST(PosixCallerLineTest, AStopEndsASendThatWaitsForTheCaller) {
   for (const Channel& c : kChannels) {
-    StopSwitch processes;
-    auto [door_end, caller_end] = MakeChannel(c.socket);
-    auto line = MakePosixCallerLine(&processes);
-    LineSettings settings;
-    settings.handle = door_end;
-    settings.stall_limit_seconds = 600;
-    ASSERT_EQ(line->Open(settings), 0) << c.name;
-    std::thread bbs([&processes] {
+    OpenChannel channel(c.socket, 600);
+    ASSERT_EQ(channel.opened, 0) << c.name;
+    std::thread bbs([&channel] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      processes.stop = true;
+      channel.processes.stop = true;
     });
     bool sent = true;
-    const double took = SecondsOf([&] { sent = line->Send(kScreenful); });
+    const double took = SecondsOf([&] { sent = channel.line->Send(kScreenful); });
     bbs.join();
     EXPECT_FALSE(sent) << c.name;
     EXPECT_LT(took, 1.0) << c.name << ": a stop must not wait for the caller";
-    line->Close();
-    close(door_end);
-    close(caller_end);
   }
 }
 
 // A caller who reads slowly but steadily is no stalled caller: each byte that goes resets the
 // limit.
 TEST(PosixCallerLineTest, ASlowReaderGetsEverything) {
-  StopSwitch processes;
-  auto [door_end, caller_end] = MakeChannel(true);
-  auto line = MakePosixCallerLine(&processes);
-  LineSettings settings;
-  settings.handle = door_end;
-  settings.stall_limit_seconds = 0.4;
-  ASSERT_EQ(line->Open(settings), 0);
+  OpenChannel channel(true, 0.4);
+  ASSERT_EQ(channel.opened, 0);
   const std::string text(2 << 20, 'y');
   size_t received = 0;
   std::thread caller([&] {
     char buf[65536];
     while (received < text.size()) {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      ssize_t n = read(caller_end, buf, sizeof buf);
+      ssize_t n = read(channel.caller_end, buf, sizeof buf);
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i)
         if (buf[i] == 'y') ++received;
     }
   });
-  EXPECT_TRUE(line->Send(text));
-  line->Close();
-  close(door_end);
+  EXPECT_TRUE(channel.line->Send(text));
+  shutdown(channel.door_end, SHUT_RDWR);  // a short send must not leave the reader waiting
   caller.join();
   EXPECT_EQ(received, text.size());
-  close(caller_end);
 }
 
 }  // namespace
