@@ -80,7 +80,7 @@ bool AnsweredInfoRequest(int argc, char** argv) {
     }
     if (arg == "--version") {
       // "-CMS": the edition for the Colorado Memory Systems tape software.
-      std::printf("splbay (Spool Bay) %s-CMS\n", splbay::kVersionText);
+      std::printf("splbay (Spool Bay) %s\n", splbay::kDoorVersionName);
       return true;
     }
     if (arg == "--keys") {

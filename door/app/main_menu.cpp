@@ -5,6 +5,7 @@
 #include "door/app/catalogue_commands.h"
 #include "door/app/door_settings.h"
 #include "door/app/settings_check.h"
+#include "door/app/version.h"
 #include "door/console/local_screen.h"
 #include "door/io/display_text.h"
 #include "door/io/door_title.h"
@@ -77,7 +78,7 @@ std::string MinutesText() {
 }
 
 void RunDoor() {
-  g_door_title = "Spool Bay 4.3-CMS";
+  g_door_title = std::string("Spool Bay ") + kDoorVersionName;
   g_input.idle_limit = 240;
   const Configuration config = StartDoor();
   if (UpperCase(Trim(g_start.command_line)) == "/LOCAL") {
