@@ -114,7 +114,6 @@ int main(int argc, char** argv) {
                         host.console.get(), host.line.get()};
 
   ResetState();
-  ResetLocalScreen();
   g_start.command_line = TrimLeft(command_line);
   LocalScreenStart();
   if (const std::string why = host.console ? host.console->Limitation() : ""; !why.empty())
