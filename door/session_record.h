@@ -5,28 +5,13 @@
 #include <cstdint>
 #include <string>
 
-namespace splbay {
+#include "door/drop_format.h"
 
-// Drop-file kinds; the code chooses the writer at exit (DOOR32.SYS has none: no BBS reads it
-// back).
-enum DropKind : int16_t {
-  kDropNone = 0,
-  kDropPcboardSys = 1,
-  kDropUsersSys = 2,
-  kDropDoorSys = 3,
-  kDropCallinfoBbs = 4,
-  kDropChainTxt = 5,
-  kDropDorinfoDef = 6,
-  kDropSfdoorsDat = 7,
-  kDropUserinfoDat = 8,
-  kDropGtuserBbs = 9,
-  kDropTribbsSys = 10,
-  kDropDoor32Sys = 11,
-};
+namespace splbay {
 
 // Flags hold -1 for true and 0 for false, except local_mode and logoff_requested (1 and 0).
 struct SessionRecord {
-  int16_t drop_kind = 0;
+  DropFormat drop_kind = DropFormat::kNone;  // the format whose reader ran (its row: drop_format.h)
   std::string drop_file_path;
 
   std::string caller_name;

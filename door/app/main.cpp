@@ -9,6 +9,7 @@
 #include "door/app/reset_state.h"
 #include "door/app/version.h"
 #include "door/console/local_screen.h"
+#include "door/drop_format.h"
 #include "door/io/error_report.h"
 #include "door/io/sysop_key_table.h"
 #include "door/platform/door_error.h"
@@ -19,17 +20,16 @@
 
 namespace {
 
-constexpr const char kUsage[] =
+// Up to the list of drop files; the list comes from the table of formats.
+constexpr const char kUsageHead[] =
     "Usage: splbay CONFIG [FD | -H n | -S [HOST:]PORT [-W n] [-R n]] [-D path] [-C charset]\n"
     "                     [--sysop-shell] [/n | *n | %IRQ%]\n"
     "       splbay CONFIG LOCAL [--sysop-shell]\n"
     "       splbay /LOCAL\n"
     "       splbay --help | --version | --keys\n"
     "\n"
-    "The tape library's catalogue as a BBS door. CONFIG is the door's configuration file:\n"
-    "line 1 the drop file (PCBOARD.SYS, USERS.SYS, DOOR.SYS, DOOR32.SYS, CALLINFO.BBS,\n"
-    "CHAIN.TXT, DORINFOx.DEF, SFDOORS.DAT, USERINFO.DAT, GTUSER.BBS or TRIBBS.SYS), lines 2-4\n"
-    "the board's and the sysop's names, then the door's own settings.\n"
+    "The tape library's catalogue as a BBS door. CONFIG is the door's configuration file:\n";
+constexpr const char kUsageTail[] =
     "\n"
     "  CONFIG      the configuration file\n"
     "  FD          the caller is on standard input and output (the sysop's screen is /dev/tty)\n"
@@ -56,22 +56,31 @@ constexpr const char kUsage[] =
     "otherwise. On Linux a BBS starts splbay-door instead, which carries a restore request out\n"
     "(splbay-door(1)).\n";
 
+std::string UsageText() {
+  std::string text = kUsageHead;
+  const std::string paragraph = "line 1 the drop file (" + splbay::DropFormatNames() +
+                                "), lines 2-4 the board's and the sysop's names, then the door's "
+                                "own settings.";
+  for (const std::string& line : splbay::WrapWords(paragraph, 90)) text += line + "\n";
+  return text + kUsageTail;
+}
+
 // --help and --version answer on standard output and end the program; so does a bare "splbay",
 // which has nothing to run.
 bool AnsweredInfoRequest(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs(kUsage, stdout);
+    std::fputs(UsageText().c_str(), stdout);
     return true;
   }
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--help") {
-      std::fputs(kUsage, stdout);
+      std::fputs(UsageText().c_str(), stdout);
       return true;
     }
     if (arg == "--version") {
       // "-CMS": the edition for the Colorado Memory Systems tape software.
-      std::printf("splbay (Spool Bay) %s-CMS\n", splbay::kVersionText);
+      std::printf("splbay (Spool Bay) %s\n", splbay::kDoorVersionName);
       return true;
     }
     if (arg == "--keys") {
@@ -105,7 +114,6 @@ int main(int argc, char** argv) {
                         host.console.get(), host.line.get()};
 
   ResetState();
-  ResetLocalScreen();
   g_start.command_line = TrimLeft(command_line);
   LocalScreenStart();
   if (const std::string why = host.console ? host.console->Limitation() : ""; !why.empty())

@@ -5,6 +5,7 @@
 #include "door/app/catalogue_commands.h"
 #include "door/app/door_settings.h"
 #include "door/app/settings_check.h"
+#include "door/app/version.h"
 #include "door/console/local_screen.h"
 #include "door/io/display_text.h"
 #include "door/io/door_title.h"
@@ -30,11 +31,12 @@ namespace {
 void SetUpByteAllowance() {
   if (g_app.settings.user_bytes != "Y") return;
   g_app.bytes_allowed_known = false;
-  if (g_session.drop_kind == kDropPcboardSys || g_session.drop_kind == kDropUsersSys) {
+  const Allowance allowance = DropFormatRowOf(g_session.drop_kind).allowance;
+  if (allowance == Allowance::kPcboardBytes) {
     g_app.bytes_allowed_known = true;
     g_app.bytes_allowed = g_session.download_bytes_allowed;
   }
-  if (g_session.drop_kind == kDropDoorSys || g_session.drop_kind == kDropCallinfoBbs) {
+  if (allowance == Allowance::kDailyK) {
     g_app.bytes_allowed_known = true;
     g_app.bytes_allowed = static_cast<int64_t>(g_session.daily_k_limit) * 1024 -
                           static_cast<int64_t>(g_session.daily_k_used) * 1024;
@@ -42,19 +44,19 @@ void SetUpByteAllowance() {
   if (!g_app.bytes_allowed_known) {
     g_platform.processes->WriteDiagnostic(
         "splbay: warning: " + g_app.settings.user_bytes_origin + ": Y, but the drop file " +
-        g_session.drop_file_path +
-        " carries no download allowance (PCBOARD.SYS, USERS.SYS, DOOR.SYS and CALLINFO.BBS do); "
-        "write N there");
+        g_session.drop_file_path + " carries no download allowance (" +
+        AllowanceFormatNames(" and ", false) + " do); write N there");
     // For the sysop only: the caller never sees this.
     LocalSetColour(kWhite, kBlack);
     LocalWrite("\x1b[2J", true);
     LocalWrite(
         "line 8 CFG is set to (Y) to User Bytes before restoring files\r\n"
-        "Your System file (line 1) is not a :\r\n"
-        "PCBOARD.SYS, USERS.SYS, DOOR.SYS <52 LINE> OR A CALLINFO.BBS\r\n"
-        "change line 8 to (N) or convert to one of the above.\r\n"
-        "\r\n"
-        "User Bytes set to NO\r\n",
+        "Your System file (line 1) is not a :\r\n" +
+            AllowanceFormatNames(" OR A ", true) +
+            "\r\n"
+            "change line 8 to (N) or convert to one of the above.\r\n"
+            "\r\n"
+            "User Bytes set to NO\r\n",
         true);
     DelaySeconds(3);
   }
@@ -76,7 +78,7 @@ std::string MinutesText() {
 }
 
 void RunDoor() {
-  g_door_title = "Spool Bay 4.3-CMS";
+  g_door_title = std::string("Spool Bay ") + kDoorVersionName;
   g_input.idle_limit = 240;
   const Configuration config = StartDoor();
   if (UpperCase(Trim(g_start.command_line)) == "/LOCAL") {

@@ -121,7 +121,7 @@ RestoreBatchRequest CurrentRestoreBatch() {
   r.redirect_to_port = g_app.settings.redirect_to_port == "Y";
   r.port_digit = g_app.port_digit;
   r.shell_form = g_app.settings.shell_batch;
-  r.caller_on_fd = g_line.fossil_mode == 1 || g_line.handle >= 0;
+  r.caller_on_fd = LineIsInherited();
   r.caller_descriptor = g_line.handle >= 0 ? g_line.handle : 1;
   r.caller_telnet = g_platform.line != nullptr && g_platform.line->IsNetwork();
   // On Windows the DOS-form batch can only name a port the door opened by its number: a line the

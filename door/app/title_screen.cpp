@@ -1,4 +1,5 @@
 #include "door/app/catalogue_commands.h"
+#include "door/app/version.h"
 #include "door/io/display_text.h"
 #include "door/io/get_input.h"
 #include "door/io/text_shapes.h"
@@ -6,7 +7,7 @@
 namespace splbay {
 
 void ShowTitle() {
-  ShowCentredLine("Spool Bay Version 4.3-CMS", kBrightRed, 7);
+  ShowCentredLine(std::string("Spool Bay Version ") + kDoorVersionName, kBrightRed, 7);
   ShowCentredLine("For Colorado Memory Systems Tape Drives", kBrightWhite, 8);
   PressEnter();
   ClearScreen(kBlack);

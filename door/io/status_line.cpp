@@ -98,7 +98,7 @@ void EndBar() {
 }
 
 bool PcboardSession() {
-  return g_session.drop_kind == kDropPcboardSys || g_session.drop_kind == kDropUsersSys;
+  return DropFormatRowOf(g_session.drop_kind).pcboard;
 }
 
 std::string FlagMark(int16_t flag) {

@@ -35,9 +35,12 @@ int ReadKey() {
 
 }  // namespace
 
+bool LineIsInherited() {
+  return g_line.fossil_mode == 1 || g_line.handle >= 0;
+}
+
 bool LineIsChannel() {
-  if (g_line.fossil_mode == 1 || g_line.comm_type == kCommTypeTelnet || g_line.handle >= 0 ||
-      !g_line.connect_host.empty())
+  if (LineIsInherited() || g_line.comm_type == kCommTypeTelnet || !g_line.connect_host.empty())
     return true;
   return g_platform.line != nullptr && g_platform.line->IsNetwork();
 }

@@ -17,6 +17,9 @@ constexpr int16_t kFossilPresent = 6484;
 // the BBS's socket server) rather than a modem line: such a line is always remote, and hanging it
 // up is closing it.
 bool LineIsChannel();
+// A channel the door was handed rather than one it made: the BBS's standard input and output
+// (FD) or an inherited descriptor (-H, DOOR32.SYS line 2), which a batch file can name too.
+bool LineIsInherited();
 
 // port, irq-or-status (by reference), data bits, parity code, speed, flow control, FOSSIL flag.
 void SerialOpen(int port, int16_t& irq_or_status, int data_bits, int parity, int32_t speed,

@@ -100,10 +100,23 @@ int WordCount(const std::string& s) {
   return count;
 }
 
-void ReplaceChar(std::string& s, const std::string& from, const std::string& to) {
-  if (s.empty() || from.size() != 1 || to.size() != 1) return;
-  for (char& c : s)
-    if (c == from[0]) c = to[0];
+std::vector<std::string> WrapWords(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t blank = text.find(' ', start);
+    if (blank == std::string::npos) blank = text.size();
+    const std::string word = text.substr(start, blank - start);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      lines.push_back(line);
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = blank + 1;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
 }
 
 std::string Left(const std::string& s, int n) {

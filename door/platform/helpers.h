@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace splbay {
 
@@ -20,7 +21,9 @@ struct DosVersion {
 DosVersion GetDosVersion();
 std::string NthWord(const std::string& s, int n);
 int WordCount(const std::string& s);
-void ReplaceChar(std::string& s, const std::string& from, const std::string& to);
+// The words of `text` (split at single blanks) in lines of at most `width` characters; a word
+// longer than that stands on a line of its own.
+std::vector<std::string> WrapWords(const std::string& text, size_t width);
 std::string BlankString(int n);
 // The BASIC string cuts: `start` counts from 1; parts beyond the text are empty.
 std::string Left(const std::string& s, int n);

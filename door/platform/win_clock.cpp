@@ -130,10 +130,6 @@ void InstallWinControlHandler() {
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
-HANDLE WinStopEvent() {
-  return stop_event;
-}
-
 bool WinStopRequested() {
   return InterlockedCompareExchange(&stop_requested, 0, 0) != 0;
 }

@@ -14,8 +14,6 @@ namespace splbay {
 
 // Close, Ctrl-C and Ctrl-Break on the console are the BBS (or the sysop) asking the door to stop.
 void InstallWinControlHandler();
-// Signalled when the door is asked to stop; every wait watches it.
-HANDLE WinStopEvent();
 bool WinStopRequested();
 
 // The errno value the door's error table knows for a Windows error code.

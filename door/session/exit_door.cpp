@@ -50,8 +50,7 @@ void ShowGoodbye() {
 
 // The caller ends the whole call: the exit code says so, and the line is hung up.
 void EndTheCall() {
-  const bool short_code =
-      g_session.drop_kind == kDropCallinfoBbs || g_session.drop_kind == kDropUserinfoDat;
+  const bool short_code = DropFormatRowOf(g_session.drop_kind).short_logoff_code;
   SetExitCode(short_code ? kExitCallEndedShort : kExitCallEnded);
   SendNewLines(1);
   DisplayText("Minutes Used:" + NumberString(g_session.minutes_used),

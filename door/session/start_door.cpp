@@ -185,32 +185,26 @@ const std::string& KitLine(const Configuration& config, int n) {
   return config.lines[n - 1];
 }
 
-// The names the readers know, as the sysop reads them; DropFormatOf decides by the same names.
-constexpr const char kDropFileNames[] =
-    "DOOR32.SYS, DOOR.SYS, PCBOARD.SYS, USERS.SYS, CALLINFO.BBS, USERINFO.DAT, DORINFOx.DEF, "
-    "SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS";
-
 [[noreturn]] void RefuseUnknownDropFile(const Configuration& config) {
   LocalBeep();
   LocalLine("");
   LocalLine("Configuration error!  You must specify the path to one of the following:");
-  LocalLine("DOOR32.SYS, DOOR.SYS, USERS.SYS, PCBOARD.SYS, CALLINFO.BBS, USERINFO.DAT,");
-  LocalLine("DORINFOx.DEF, SFDOORS.DAT, CHAIN.TXT, GTUSER.BBS or TRIBBS.SYS");
+  const std::string names = DropFormatNamesForRefusal();
+  for (const std::string& line : WrapWords(names, kScreenCols - 2)) LocalLine(line);
   const std::string where =
       g_start.drop_file_path.empty() ? "line 1 of " + config.name : "-D on the command line";
   LogFailureNamed(kErrBadFileName, kLocStartDoor,
                   g_session.drop_file_path + " (" + where +
-                      "): not a drop file the door reads; expected a path ending in " +
-                      kDropFileNames);
+                      "): not a drop file the door reads; expected a path ending in " + names);
   DelaySeconds(3);
   throw ProgramEnd{kExitFatalError};
 }
 
 void ChooseReader(Configuration& config) {
   const DropFormat format = DropFormatOf(g_session.drop_file_path);
-  if (format == DropFormat::kUnknown) RefuseUnknownDropFile(config);
-  if (format == DropFormat::kGtuserBbs) {
-    // GTUSER.BBS names neither port nor node: configuration lines 5 and 6 do.
+  if (format == DropFormat::kNone) RefuseUnknownDropFile(config);
+  if (DropFormatRowOf(format).kit_lines > 4) {
+    // A drop file that names neither port nor node (GTUSER.BBS): configuration lines 5 and 6 do.
     const int present = static_cast<int>(config.lines.size());
     if (present >= 5) {
       g_session.com_port_text = Trim(config.lines[4]);
@@ -284,7 +278,7 @@ std::string DropFilePath(const std::string& line1) {
 // guess: COM1 would be some other device, and the BBS's terminal, the caller, would become the
 // sysop's console. FD or -H say where the caller is.
 void RefuseDoor32WithoutLine() {
-  if (g_session.drop_kind != kDropDoor32Sys || g_line.comm_type == kCommTypeLocal) return;
+  if (g_session.drop_kind != DropFormat::kDoor32Sys || g_line.comm_type == kCommTypeLocal) return;
   if (g_line.fossil_mode == 1 || g_start.handle >= 0 || !g_line.connect_host.empty()) return;
   if (g_line.comm_type != kCommTypeTelnet && g_line.comm_type != kCommTypeSerial) {
     throw DoorError{kErrDeviceUnavailable, kLocDoor32,
@@ -323,7 +317,7 @@ Configuration ReadLocalSessionConfig(const std::string& config_path) {
   Configuration config = ReadKitConfigLines(config_path);
   g_start.board_name = "Local";
   // The COM port and the node of a GTUSER.BBS board: a local session has neither.
-  if (DropFormatOf(DropFilePath(config.lines[0])) == DropFormat::kGtuserBbs) config.kit_lines = 6;
+  config.kit_lines = DropFormatRowOf(DropFormatOf(DropFilePath(config.lines[0]))).kit_lines;
   return config;
 }
 

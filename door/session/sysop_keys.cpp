@@ -38,7 +38,7 @@ void ShowKeyHelp() {
 // The PCBoard kinds carry a one-letter sysop flag back to the BBS: "X" exit to DOS after the
 // call, "N" sysop next.
 void ToggleSysopFlag(const std::string& letter) {
-  if (g_session.drop_kind != kDropPcboardSys && g_session.drop_kind != kDropUsersSys) return;
+  if (!DropFormatRowOf(g_session.drop_kind).pcboard) return;
   g_session.sysop_flag = g_session.sysop_flag == letter ? " " : letter;
   if (g_session.screen_display == -1) DrawStatusLine();
 }

@@ -501,15 +501,28 @@ TEST_F(DoorScript, LinkedAndCopiedScriptsFindTheirPrograms) {
   fs::create_directories(doors);
   fs::create_symlink(BuildDir() + "/splbay-door", doors + "/tape-door");
   fs::copy_file(BuildDir() + "/splbay-door", doors + "/copied-door");
+  // The BBS's PATH holds the system's programs but no splbay, whatever this machine has
+  // installed: a folder of the test's own with a link to each of them, splbay's left out.
+  const std::string tools = root_ + "/tools";
+  fs::create_directories(tools);
+  for (const char* dir : {"/usr/bin", "/bin"}) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("splbay", 0) == 0 || fs::exists(fs::symlink_status(tools + "/" + name)))
+        continue;
+      fs::create_symlink(entry.path(), tools + "/" + name);
+    }
+  }
+  ASSERT_FALSE(fs::exists(fs::symlink_status(tools + "/splbay")));
   struct Case {
     const char* program;
     std::string path;  // the BBS's PATH
     int code;
   };
   const Case cases[] = {
-      {"tape-door", "/usr/bin:/bin", 0},
-      {"copied-door", BuildDir() + ":/usr/bin:/bin", 0},
-      {"copied-door", "/usr/bin:/bin", 127},
+      {"tape-door", tools, 0},
+      {"copied-door", BuildDir() + ":" + tools, 0},
+      {"copied-door", tools, 127},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.program) + " with PATH=" + c.path);

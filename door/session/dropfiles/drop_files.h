@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "door/drop_format.h"
 #include "door/platform/platform.h"
 
 namespace splbay {
@@ -49,32 +50,17 @@ void CheckDropFile(const std::string& path, int location);
 // where it was named.
 std::string DropFileUnreadable(const std::string& path);
 
-// The drop-file formats the door reads, told apart by the file's name.
-enum class DropFormat {
-  kUnknown,
-  kPcboardSys,
-  kUsersSys,
-  kDoorSys,
-  kDoor32Sys,
-  kCallinfoBbs,
-  kChainTxt,
-  kDorinfoDef,  // DORINFOx.DEF: "DORINFO" anywhere in the name's last 12 characters
-  kSfdoorsDat,
-  kUserinfoDat,
-  kGtuserBbs,
-  kTribbsSys,
-};
-// The format a drop file's path names, by its ending (case ignored).
-DropFormat DropFormatOf(const std::string& path);
-// Fills `session` from the drop file at session.drop_file_path with the reader of `format`
-// (USERINFO.DAT after the DOOR.SYS of its folder), then the first name from the full name when
-// the file gave none, and local_mode from the file's baud rate. kUnknown reads nothing.
+// Fills `session` from the drop file at session.drop_file_path with the reader of `format` (the
+// format's row records it in drop_kind first), then the first name from the full name when the
+// file gave none, and local_mode from the file's baud rate. kNone reads nothing.
 void ReadDropFile(DropFormat format);
 
 // Readers (GETSYS). Each fills `session` from the file named by session.drop_file_path.
 void ReadPcboardSys();
 void ReadUsersSys();
-void ReadPcboardDat();  // the users file and caller log paths of PCBoard's configuration
+// The users file and caller log paths of PCBoard's configuration, found beside the drop file of
+// `format` (kPcboardSys or kUsersSys) unless PCBDAT names it.
+void ReadPcboardDat(DropFormat format);
 void ReadDoorSys();
 void ReadCallinfoBbs();
 void ReadChainTxt();
@@ -83,11 +69,19 @@ void ReadSfdoorsDat();
 void ReadUserinfoDat();
 void ReadGtuserBbs();
 void ReadTribbsSys();
+// USERINFO.DAT adds to the DOOR.SYS of its own folder: that one first, then USERINFO.DAT.
+void ReadUserinfoSession();
+// The reader and writer of no format.
+void ReadNothing();
 // DOOR32.SYS also tells how the caller is handed over (g_line.comm_type and g_line.handle).
 void ReadDoor32Sys();
 
-// Writers (PUTSYS). WriteDropFile picks the one for session.drop_kind.
+// Writers (PUTSYS). WriteDropFile calls the one of session.drop_kind's row.
 void WriteDropFile();
+// The BBS takes nothing back from this format: the file stays as the BBS wrote it.
+void WriteNothing();
+// At exit without a format (no reader ran): the sysop sees that nothing could be written.
+void ShowWriteError();
 void WritePcboardSys();
 void WriteUsersSys();
 void WriteDoorSys();

@@ -20,7 +20,6 @@ constexpr int16_t kEmulationAscii = 0;
 }  // namespace
 
 void ReadDoor32Sys() {
-  g_session.drop_kind = kDropDoor32Sys;
   CheckDropFile(g_session.drop_file_path, kLocDoor32);
   constexpr int loc = kLocDoor32;
   ReadCarriedLines(g_session.drop_file_path, kDoor32Lines, true, loc);

@@ -49,7 +49,8 @@ void TakePcboardSysCommon(const std::string& r) {
   g_session.page_bell = PcbFlag(GetText(r, 4, 2));
   g_session.caller_alarm = PcbFlag(GetText(r, 6, 2));
   g_session.sysop_flag = Trim(GetText(r, 8, 1));
-  g_session.error_corrected = GetText(r, 9, 2) == "-1" ? 1 : 0;
+  g_session.error_corrected =
+      GetText(r, 9, 2) == "-1" ? DropFormatRowOf(DropFormat::kPcboardSys).error_corrected_yes : 0;
   if (GetText(r, 11, 1) == "Y") {
     g_session.graphics_text = "Y";
     g_session.colour = -1;
@@ -99,7 +100,6 @@ std::string SiblingPcboardSysPath() {
 }
 
 void ReadPcboardSys() {
-  g_session.drop_kind = kDropPcboardSys;
   CheckDropFile(g_session.drop_file_path, kLocPcboardSys);
   g_drop_records.pcboard_sys =
       ReadRecord(ResolveDosPath(g_session.drop_file_path), 0, kPcboardSysSize, kLocPcboardSys);
@@ -111,7 +111,7 @@ void ReadPcboardSys() {
   g_session.language = GetText(r, 80, 4);
   g_session.caller_name = Trim(GetText(r, 84, 25));
 
-  ReadPcboardDat();
+  ReadPcboardDat(DropFormat::kPcboardSys);
   ReadUsersRecord();
   const std::string& u = g_drop_records.users_record;
   g_session.city = Trim(GetText(u, 25, 24));
@@ -129,7 +129,6 @@ void ReadPcboardSys() {
 }
 
 void ReadUsersSys() {
-  g_session.drop_kind = kDropUsersSys;
   std::string pcboard_sys = ResolveDosPath(SiblingPcboardSysPath());
   int64_t size = 0;
   int err = g_platform.files->Size(pcboard_sys, size);
@@ -144,7 +143,7 @@ void ReadUsersSys() {
   TakeSpeeds(g_drop_records.pcboard_sys);
   TakePcboardSysCommon(g_drop_records.pcboard_sys);
 
-  ReadPcboardDat();
+  ReadPcboardDat(DropFormat::kUsersSys);
   ReadUsersRecord();
   TakeUsersFileDates(g_drop_records.users_record);
 
@@ -174,12 +173,12 @@ void ReadUsersSys() {
   g_session.messages_left = static_cast<int16_t>(GetInt32(s, 254));
 }
 
-void ReadPcboardDat() {
+void ReadPcboardDat(DropFormat format) {
   std::string path;
   std::optional<std::string> env = g_platform.processes->Getenv("PCBDAT");
   if (env && !env->empty()) {
     path = *env;
-  } else if (g_session.drop_kind == kDropUsersSys) {
+  } else if (format == DropFormat::kUsersSys) {
     const std::string& p = g_session.drop_file_path;
     path = Left(p, static_cast<int>(p.size()) - 9) + "PCBOARD.DAT";
   } else {

@@ -19,6 +19,11 @@ namespace splbay {
 namespace {
 
 // Line n (from 1) of the drop file as the reader kept it.
+// The value error_corrected holds for "yes" in the format's row.
+int16_t Yes(DropFormat format) {
+  return DropFormatRowOf(format).error_corrected_yes;
+}
+
 const std::string& Line(size_t n) {
   return CarriedLine(n);
 }
@@ -125,7 +130,7 @@ void ReadDoorSysExtended(int loc) {
   g_session.bbs_sysop_name = Line(35);
   g_session.alias = Line(36);
   g_session.event_time = Line(37);
-  g_session.error_corrected = Line(38) == "Y" ? 1 : 0;
+  g_session.error_corrected = Line(38) == "Y" ? Yes(DropFormat::kDoorSys) : 0;
   g_session.ansi_ng_text = Line(39);
   g_session.record_locking = Line(40);
   g_session.default_colour = LineInt16(41, loc);
@@ -146,7 +151,6 @@ void ReadDoorSysExtended(int loc) {
 }  // namespace
 
 void ReadDoorSys() {
-  g_session.drop_kind = kDropDoorSys;
   CheckDropFile(g_session.drop_file_path, kLocDoorSys);
   constexpr int loc = kLocDoorSys;
   ReadCarriedLines(g_session.drop_file_path, 52, true, loc);
@@ -157,7 +161,6 @@ void ReadDoorSys() {
 }
 
 void ReadCallinfoBbs() {
-  g_session.drop_kind = kDropCallinfoBbs;
   CheckDropFile(g_session.drop_file_path, kLocCallinfo);
   constexpr int loc = kLocCallinfo;
   ReadCarriedLines(g_session.drop_file_path, 36, true, loc);
@@ -199,7 +202,7 @@ void ReadCallinfoBbs() {
   g_session.birth_date = Line(30);
   g_session.node = 1;
   if (!Line(31).empty()) g_session.dte_rate = Line(31);
-  if (Contains(Line(33), "MNP")) g_session.error_corrected = -1;
+  if (Contains(Line(33), "MNP")) g_session.error_corrected = Yes(DropFormat::kCallinfoBbs);
   if (!Line(35).empty()) {
     g_session.node = LineInt16(35, loc, kUsed);
     if (g_session.node <= 0) g_session.node = 1;
@@ -208,14 +211,13 @@ void ReadCallinfoBbs() {
 }
 
 void ReadUserinfoDat() {
-  g_session.drop_kind = kDropUserinfoDat;
   CheckDropFile(g_session.drop_file_path, kLocUserinfo);
   constexpr int loc = kLocUserinfo;
   ReadCarriedLines(g_session.drop_file_path, 19, true, loc);
   g_session.caller_name = Line(1);
   g_session.baud_text = Line(2);
   g_session.ansi_ng_text = Line(4);
-  g_session.error_corrected = Line(5) == "Y" ? 1 : 0;
+  g_session.error_corrected = Line(5) == "Y" ? Yes(DropFormat::kUserinfoDat) : 0;
   g_session.logon_time = Trim(Left(Line(6), 5));
   g_session.logon_minute = MinuteOfDay(g_session.logon_time);
   g_session.minutes_at_start = LineInt16(8, loc, kUsed);
@@ -229,7 +231,6 @@ void ReadUserinfoDat() {
 }
 
 void ReadChainTxt() {
-  g_session.drop_kind = kDropChainTxt;
   CheckDropFile(g_session.drop_file_path, kLocChain);
   constexpr int loc = kLocChain;
   ReadCarriedLines(g_session.drop_file_path, 29, true, loc);
@@ -258,7 +259,6 @@ void ReadChainTxt() {
 }
 
 void ReadGtuserBbs() {
-  g_session.drop_kind = kDropGtuserBbs;
   CheckDropFile(g_session.drop_file_path, kLocGtuser);
   constexpr int loc = kLocGtuser;
   ReadCarriedLines(g_session.drop_file_path, 1, true, loc);
@@ -310,7 +310,6 @@ void ReadGtuserBbs() {
 }
 
 void ReadDorinfoDef() {
-  g_session.drop_kind = kDropDorinfoDef;
   CheckDropFile(g_session.drop_file_path, kLocDorinfo);
   constexpr int loc = kLocDorinfo;
   ReadCarriedLines(g_session.drop_file_path, 13, true, loc);
@@ -350,7 +349,6 @@ void ReadDorinfoDef() {
 }
 
 void ReadSfdoorsDat() {
-  g_session.drop_kind = kDropSfdoorsDat;
   g_session.screen_display = -1;
   g_session.last_call_date = DateMMDDYY(g_platform.clock->Now());
   SetLogonToNow();
@@ -378,7 +376,7 @@ void ReadSfdoorsDat() {
   g_session.logon_time =
       std::to_string(logon_seconds / 3600) + ":" + std::to_string(logon_seconds % 3600 / 60);
   KeepLineNumber32(16, loc);
-  if (UpperCase(Line(21)) == "TRUE") g_session.error_corrected = 1;
+  if (UpperCase(Line(21)) == "TRUE") g_session.error_corrected = Yes(DropFormat::kSfdoorsDat);
   g_session.node = LineInt16(24, loc, kUsed);
   KeepLineNumber32(25, loc);
   g_session.files_today = LineInt32(26, loc);
@@ -392,7 +390,6 @@ void ReadSfdoorsDat() {
 }
 
 void ReadTribbsSys() {
-  g_session.drop_kind = kDropTribbsSys;
   CheckDropFile(g_session.drop_file_path, kLocTribbs);
   constexpr int loc = kLocTribbs;
   ReadCarriedLines(g_session.drop_file_path, 18, false, loc);
@@ -412,7 +409,7 @@ void ReadTribbsSys() {
   g_session.com_port = LineInt16(12, loc, kUsed);
   g_session.baud_text = Line(13) == "0" ? "LOCAL" : Line(13);
   g_session.dte_rate = Line(14) == "0" ? g_session.baud_text : Line(14);
-  g_session.error_corrected = Trim(Line(16)) == "Y" ? -1 : 0;
+  g_session.error_corrected = Trim(Line(16)) == "Y" ? Yes(DropFormat::kTribbsSys) : 0;
   g_session.drop_bbs_name = Line(17);
   g_session.sysop_name = Trim(Line(18));
   blank = g_session.sysop_name.find(' ');

@@ -1,6 +1,6 @@
-// PUTSYS: the write-back at exit. WriteDropFile picks the writer by the kind the reader recorded;
-// the text writers rebuild their file from the session and the carried lines and replace it in
-// one step, so the BBS never finds a half-written drop file.
+// PUTSYS (the drop-file writers): the write-back at exit. WriteDropFile calls the writer of the
+// format's row; the text writers rebuild their file from the session and the carried lines and
+// replace it in one step, so the BBS never finds a half-written drop file.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -17,8 +17,6 @@
 
 namespace splbay {
 
-namespace {
-
 void ShowWriteError() {
   LocalBeep();
   LocalSetColour(kWhite, kBlack);
@@ -27,6 +25,8 @@ void ShowWriteError() {
   LocalPutText(20, 20, "Error writing System File!!", kWhite, kBlack);
   DelaySeconds(4);
 }
+
+namespace {
 
 std::string N(int64_t n) {
   return NumberText(n);
@@ -38,52 +38,25 @@ std::string Num(size_t n, int64_t value) {
   return NumberLineText(n, value, N(value));
 }
 
+// error_corrected as the format writes it: "Y" for the value the format's reader stores for yes.
+std::string ErrorCorrectedText(DropFormat format) {
+  return YesNoText(g_session.error_corrected, DropFormatRowOf(format).error_corrected_yes);
+}
+
 }  // namespace
 
 void WriteDropFile() {
-  if (g_session.drop_kind == kDropUserinfoDat && g_session.logoff_requested == 1)
-    SetCarriedLine(16, "Y");
-  switch (g_session.drop_kind) {
-    case kDropPcboardSys:
-      WritePcboardSys();
-      break;
-    case kDropUsersSys:
-      WriteUsersSys();
-      break;
-    case kDropDoorSys:
-      WriteDoorSys();
-      break;
-    case kDropCallinfoBbs:
-      WriteCallinfoBbs();
-      break;
-    case kDropChainTxt:
-    case kDropGtuserBbs:
-    case kDropDoor32Sys:
-      break;  // the BBS takes nothing back from these
-    case kDropDorinfoDef:
-      WriteDorinfoDef();
-      break;
-    case kDropSfdoorsDat:
-      WriteSfdoorsDat();
-      break;
-    case kDropUserinfoDat:
-      WriteUserinfoDat();
-      break;
-    case kDropTribbsSys:
-      WriteTribbsSys();
-      break;
-    default:
-      ShowWriteError();
-      break;
-  }
+  DropFormatRowOf(g_session.drop_kind).write();
 }
+
+void WriteNothing() {}
 
 void RemoveStaleDropCopies() {
   if (g_session.drop_file_path.empty()) return;
   // A copy that cannot be removed now stays for the next session of this node to try again;
   // it never stands in for the drop file.
   g_platform.files->RemoveStaleCopies(ResolveDosPath(g_session.drop_file_path));
-  if (g_session.drop_kind == kDropUsersSys)
+  if (g_session.drop_kind == DropFormat::kUsersSys)
     g_platform.files->RemoveStaleCopies(ResolveDosPath(SiblingPcboardSysPath()));
 }
 
@@ -134,7 +107,7 @@ std::vector<std::string> DoorSysExtendedLines(const SessionRecord& s) {
       s.bbs_sysop_name,
       s.alias,
       s.event_time,
-      YesNoText(s.error_corrected, 1),
+      ErrorCorrectedText(DropFormat::kDoorSys),
       s.ansi_ng_text,
       s.record_locking,
       Num(41, s.default_colour),
@@ -219,13 +192,15 @@ void WriteCallinfoBbs() {
 }
 
 void WriteUserinfoDat() {
+  // The caller's goodbye: line 16 tells the BBS the caller has logged off.
+  if (g_session.logoff_requested == 1) SetCarriedLine(16, "Y");
   const SessionRecord& s = g_session;
   std::vector<std::string> lines = {
       s.caller_name,
       s.baud_text,
       CarriedLine(3),
       s.ansi_ng_text,
-      YesNoText(s.error_corrected, 1),
+      ErrorCorrectedText(DropFormat::kUserinfoDat),
       CarriedLine(6),
       CarriedLine(7),
       N(s.minutes_left),
@@ -289,7 +264,8 @@ void WriteSfdoorsDat() {
       CarriedLine(18),
       CarriedLine(19),
       CarriedLine(20),
-      s.error_corrected == 1 ? "TRUE" : "FALSE",
+      s.error_corrected == DropFormatRowOf(DropFormat::kSfdoorsDat).error_corrected_yes ? "TRUE"
+                                                                                        : "FALSE",
       CarriedLine(22),
       CarriedLine(23),
       Num(24, s.node),
@@ -325,7 +301,7 @@ void WriteTribbsSys() {
       s.baud_text == "LOCAL" ? "0" : s.baud_text,
       s.dte_rate == "LOCAL" ? "0" : s.dte_rate,
       CarriedLine(15),
-      YesNoText(s.error_corrected, -1),
+      ErrorCorrectedText(DropFormat::kTribbsSys),
       s.drop_bbs_name,
       s.sysop_name,
   };

@@ -68,7 +68,7 @@ class CatalogueTest : public DoorTest {
  protected:
   CatalogueTest() {
     RemoteSession();
-    g_session.drop_kind = kDropChainTxt;  // nothing to write back at the end
+    g_session.drop_kind = DropFormat::kChainTxt;  // nothing to write back at the end
     g_session.minutes_left = 60;          // the fake clock starts at 20:00, when the door started
     g_session.door_start_minute = 20 * 60;
     g_session.logon_minute = 20 * 60;

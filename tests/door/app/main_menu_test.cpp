@@ -24,7 +24,7 @@ class MainMenuTest : public DoorTest {
  protected:
   MainMenuTest() {
     RemoteSession();
-    g_session.drop_kind = 3;
+    g_session.drop_kind = DropFormat::kDoorSys;
     g_session.drop_file_path = "DOOR.SYS";
     g_session.minutes_left = 9;
     clock.Set(12, 0, 0);

@@ -261,7 +261,7 @@ TEST_F(RestoreTest, HangUpAtThePostScreenStillCarriesOutTheRequest) {
   // The caller confirmed and the lock is taken: losing the line at the notice must not lose the
   // request (nor leave a RESTORE.DAT line without its RESTORE.BAT).
   files.files["PostG"] = "Your file will be waiting.\x1a";
-  g_session.drop_kind = kDropChainTxt;
+  g_session.drop_kind = DropFormat::kChainTxt;
   g_exit.exit_code = 254;
   WhenShown(kRestorePromptEnd, "AUTOEXEC.BAT\r");
   WhenShown(kConfirmQuestion, "Y");

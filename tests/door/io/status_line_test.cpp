@@ -31,7 +31,7 @@ class StatusLineTest : public testing::DoorTest {
     g_session.times_on = 5;
     g_session.uploads = 3;
     g_session.downloads = 4;
-    g_session.drop_kind = kDropDoorSys;
+    g_session.drop_kind = DropFormat::kDoorSys;
   }
 
   // Columns `col`.. of a row, as many characters as `expected` has.
@@ -174,21 +174,21 @@ TEST_F(StatusLineTest, ErrorCorrectionMarkOnlyForARemoteErrorCorrectedLine) {
 TEST_F(StatusLineTest, BlinkingSysopFlagOnlyForPcboardKinds) {
   g_session.sysop_flag = "X";
   struct Case {
-    int16_t kind;
+    DropFormat kind;
     std::string shown;
     int attr;
   };
-  const Case cases[] = {{kDropPcboardSys, "X", 0xF0},
-                        {kDropUsersSys, "X", 0xF0},
-                        {kDropDoorSys, " ", kBar},
-                        {kDropNone, " ", kBar}};
+  const Case cases[] = {{DropFormat::kPcboardSys, "X", 0xF0},
+                        {DropFormat::kUsersSys, "X", 0xF0},
+                        {DropFormat::kDoorSys, " ", kBar},
+                        {DropFormat::kNone, " ", kBar}};
   for (const Case& c : cases) {
     ResetLocalScreen();
     g_session.drop_kind = c.kind;
     DrawStatusLine();
-    EXPECT_EQ(At(24, 74, c.shown), c.shown) << c.kind;
-    EXPECT_EQ(Attr(24, 74), c.attr) << c.kind;
-    EXPECT_EQ(Attr(24, 75), kBar) << c.kind;
+    EXPECT_EQ(At(24, 74, c.shown), c.shown) << static_cast<int>(c.kind);
+    EXPECT_EQ(Attr(24, 74), c.attr) << static_cast<int>(c.kind);
+    EXPECT_EQ(Attr(24, 75), kBar) << static_cast<int>(c.kind);
   }
 }
 
@@ -238,7 +238,7 @@ TEST_F(StatusLineTest, KeyHelpListsTheKeysAndFlags) {
 }
 
 TEST_F(StatusLineTest, PcboardKeyHelpNamesTheSysopFlags) {
-  g_session.drop_kind = kDropPcboardSys;
+  g_session.drop_kind = DropFormat::kPcboardSys;
   g_session.node = 12;
   DrawSysopKeyHelp();
   EXPECT_EQ(LocalRowText(24),

@@ -32,17 +32,11 @@ TEST_F(HelpersTest, Words) {
   EXPECT_EQ(WordCount(""), 0);
 }
 
-TEST_F(HelpersTest, ReplaceCharNeedsSingleCharacters) {
-  std::string s = "1,234,567";
-  ReplaceChar(s, ",", " ");
-  EXPECT_EQ(s, "1 234 567");
-  ReplaceChar(s, "", "x");
-  ReplaceChar(s, "12", "x");
-  ReplaceChar(s, " ", "ab");
-  EXPECT_EQ(s, "1 234 567");
-  std::string empty;
-  ReplaceChar(empty, "a", "b");
-  EXPECT_EQ(empty, "");
+TEST_F(HelpersTest, WrapWordsBreaksBeforeTheWordThatWouldPassTheWidth) {
+  EXPECT_EQ(WrapWords("aa bb cc", 5), (std::vector<std::string>{"aa bb", "cc"}));
+  EXPECT_EQ(WrapWords("aa bb cc", 4), (std::vector<std::string>{"aa", "bb", "cc"}));
+  EXPECT_EQ(WrapWords("toolongword x", 4), (std::vector<std::string>{"toolongword", "x"}));
+  EXPECT_EQ(WrapWords("", 10), std::vector<std::string>{});
 }
 
 TEST_F(HelpersTest, NumbersAsText) {

@@ -24,7 +24,7 @@ class ExitDoorTest : public DoorTest {
   ExitDoorTest() {
     RemoteSession();
     g_start.board_name = "Sample BBS";
-    g_session.drop_kind = 3;
+    g_session.drop_kind = DropFormat::kDoorSys;
     g_session.drop_file_path = "DOOR.SYS";
     g_session.minutes_used = 7;
   }
@@ -78,7 +78,7 @@ TEST_F(ExitDoorTest, GoodbyeHangsUpAndSetsTheCodeByKind) {
   for (const auto& c : cases) {
     ResetState();
     RemoteSession();
-    g_session.drop_kind = static_cast<int16_t>(c.kind);
+    g_session.drop_kind = static_cast<DropFormat>(c.kind);
     g_session.minutes_used = 7;
     line.sent.clear();
     line.dtr_log.clear();
@@ -128,7 +128,7 @@ TEST_F(ExitDoorTest, DropFileSaysLocalNoHangUp) {
 }
 
 TEST_F(ExitDoorTest, NoReaderRanShowsTheWriteError) {
-  g_session.drop_kind = 0;
+  g_session.drop_kind = DropFormat::kNone;
   EXPECT_EQ(Exit(ExitMode::kSilent), 0);
   EXPECT_NE(LocalRowText(20).find("Error writing System File!!"), std::string::npos);
   EXPECT_EQ(clock.slept, 4);

@@ -188,7 +188,7 @@ TEST_F(RemoteChannelTest, HandleSwitchWithoutANumberIsARunTimeError) {
 TEST_F(RemoteChannelTest, GoodbyeOnAChannelOnlyClosesIt) {
   RemoteSession();
   line.network = true;
-  g_session.drop_kind = kDropDoor32Sys;
+  g_session.drop_kind = DropFormat::kDoor32Sys;
   g_session.minutes_used = 7;
   EXPECT_EQ(EndOf([] { ExitDoor(ExitMode::kHangUp); }), 62);
   EXPECT_NE(line.sent.find("Thanks for calling, JOHN!"), std::string::npos);
@@ -202,7 +202,7 @@ TEST_F(RemoteChannelTest, GoodbyeOnAChannelOnlyClosesIt) {
 class NoticeTest : public RemoteChannelTest {
  protected:
   double SecondsToNotice(double at, const std::function<void()>& event) {
-    g_session.drop_kind = kDropDoor32Sys;  // nothing to write back, so no pause on the way out
+    g_session.drop_kind = DropFormat::kDoor32Sys;  // nothing to write back, so no pause on the way out
     LocalTime now = clock.Now();
     g_session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
     bool fired = false;

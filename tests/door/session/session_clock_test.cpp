@@ -95,7 +95,7 @@ class SessionTimeTest : public DoorTest {
     ResetLocalScreen();
     line.sent.clear();
     RemoteSession();
-    g_session.drop_kind = kDropChainTxt;
+    g_session.drop_kind = DropFormat::kChainTxt;
     g_session.minutes_left = 60;
     clock.Set(20, 0, 0);
     g_input.last_activity = SecondsOfDay();
@@ -299,7 +299,7 @@ class CarrierLostTest : public DoorTest {
   CarrierLostTest() {
     RemoteSession();
     g_start.board_name = "The Tape Vault";
-    g_session.drop_kind = kDropDoorSys;
+    g_session.drop_kind = DropFormat::kDoorSys;
     g_session.drop_file_path = "DOOR.SYS";
     files.files["DOOR.SYS"] = "OLD\r\n";
   }

@@ -113,7 +113,7 @@ TEST_F(StartDoorTest, LocalSessionDefaults) {
   EXPECT_EQ(g_session.logon_time, "12:30");
   EXPECT_EQ(g_session.logon_minute, 750);
   EXPECT_EQ(g_session.baud_text, "LOCAL");
-  EXPECT_EQ(g_session.drop_kind, 0);
+  EXPECT_EQ(g_session.drop_kind, DropFormat::kNone);
   EXPECT_EQ(line.opens, 0);
   EXPECT_TRUE(config.lines.empty());
 }
@@ -132,7 +132,7 @@ TEST_F(StartDoorTest, ConfigLocalReadsTheDoorLinesButNoDropFile) {
     files.files["door.cfg"] = Config(c.drop, c.extra);
     const Configuration config = Start("door.cfg LOCAL");
     EXPECT_EQ(g_session.local_mode, 1) << c.drop;
-    EXPECT_EQ(g_session.drop_kind, 0) << c.drop;
+    EXPECT_EQ(g_session.drop_kind, DropFormat::kNone) << c.drop;
     EXPECT_EQ(g_session.caller_name, "SysOp") << c.drop;
     EXPECT_EQ(g_session.com_port, 1) << c.drop;
     EXPECT_EQ(g_session.node, 1) << c.drop;
@@ -162,7 +162,7 @@ TEST_F(StartDoorTest, RemoteDoorSysSessionOpensThePortAndLeavesTheConfigOpen) {
   files.files["DOOR.SYS"] = DoorSys();
   files.files["door.cfg"] = Config("DOOR.SYS");
   const Configuration config = Start("door.cfg");
-  EXPECT_EQ(g_session.drop_kind, 3);
+  EXPECT_EQ(g_session.drop_kind, DropFormat::kDoorSys);
   EXPECT_EQ(g_start.board_name, "Sample BBS");
   EXPECT_EQ(g_session.sysop_name, "Jane Sysop");
   EXPECT_EQ(g_session.first_name, "JOHN");
@@ -184,7 +184,7 @@ TEST_F(StartDoorTest, DropFilePathTokensAndCase) {
   files.files["door.cfg"] = Config("C:\\pcb\\%pcbnode%\\door.sys");
   Start("door.cfg");
   EXPECT_EQ(g_session.drop_file_path, "C:\\pcb\\3\\door.sys");
-  EXPECT_EQ(g_session.drop_kind, 3);
+  EXPECT_EQ(g_session.drop_kind, DropFormat::kDoorSys);
 }
 
 TEST_F(StartDoorTest, DoorSysOnComZeroIsALocalSession) {

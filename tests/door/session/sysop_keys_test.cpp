@@ -31,7 +31,7 @@ class SysopKeysTest : public testing::DoorTest {
  protected:
   SysopKeysTest() {
     RemoteSession();
-    g_session.drop_kind = kDropChainTxt;  // nothing to write back at the end
+    g_session.drop_kind = DropFormat::kChainTxt;  // nothing to write back at the end
     g_start.board_name = "The Tape Vault";
     clock.Set(20, 10);
     g_session.door_start_minute = 20 * 60;
@@ -91,8 +91,8 @@ TEST_F(SysopKeysTest, SysopFlagKeysOnlyInPcboardSessions) {
   };
   const Step steps[] = {{kAltX, "X"}, {kAltX, " "}, {kAltX, "X"}, {kAltN, "N"},
                         {kAltN, " "}, {kAltN, "N"}, {kAltX, "X"}};
-  for (int16_t kind : {kDropPcboardSys, kDropUsersSys}) {
-    SCOPED_TRACE(kind);
+  for (DropFormat kind : {DropFormat::kPcboardSys, DropFormat::kUsersSys}) {
+    SCOPED_TRACE(static_cast<int>(kind));
     g_session.drop_kind = kind;
     g_session.sysop_flag = " ";
     for (const Step& s : steps) {
@@ -102,17 +102,17 @@ TEST_F(SysopKeysTest, SysopFlagKeysOnlyInPcboardSessions) {
       EXPECT_EQ(LocalCell(24, 74) >> 8, 0xF0);
     }
   }
-  for (int16_t kind : {kDropNone, kDropDoorSys, kDropChainTxt, kDropTribbsSys}) {
+  for (DropFormat kind : {DropFormat::kNone, DropFormat::kDoorSys, DropFormat::kChainTxt, DropFormat::kTribbsSys}) {
     g_session.drop_kind = kind;
     g_session.sysop_flag = "";
     HandleSysopKey(kAltX);
     HandleSysopKey(kAltN);
-    EXPECT_EQ(g_session.sysop_flag, "") << kind;
+    EXPECT_EQ(g_session.sysop_flag, "") << static_cast<int>(kind);
   }
 }
 
 TEST_F(SysopKeysTest, SysopFlagWithTheDisplayOffIsNotDrawn) {
-  g_session.drop_kind = kDropPcboardSys;
+  g_session.drop_kind = DropFormat::kPcboardSys;
   g_session.sysop_flag = " ";
   g_session.screen_display = 0;
   ResetLocalScreen();

@@ -262,7 +262,7 @@ TEST_F(DropDoorSys, MessyFilesAreRead) {
   for (const std::string& line : lines) text += line + "\n";
   text += "extra line 53\nextra line 54\n\x1a";
   Install(text);
-  ReadDoorSys();
+  ReadDropFile(DropFormat::kDoorSys);
   EXPECT_EQ(g_session.parity, 0);
   EXPECT_EQ(g_session.security_level, 0);
   EXPECT_EQ(g_session.messages_left, 17);

@@ -334,7 +334,7 @@ TEST_F(DropTribbs, LocalSpeedsAndNames) {
 // ---- no drop file known at exit ----
 
 TEST_F(DropFileTest, WriteBackWithoutAReaderShowsTheErrorAndGoesOn) {
-  g_session.drop_kind = kDropNone;
+  g_session.drop_kind = DropFormat::kNone;
   WriteDropFile();
   EXPECT_EQ(LocalRowText(20).substr(19, 27), "Error writing System File!!");
   EXPECT_NE(LocalRowText(8).find('#'), std::string::npos) << "the big ERROR! banner";

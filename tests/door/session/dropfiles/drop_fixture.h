@@ -80,7 +80,15 @@ inline std::string Patterned(size_t size, int seed) {
   return r;
 }
 
+// A field's number; a drop-file format by its kind code.
+inline int64_t NumberOf(int64_t n) {
+  return n;
+}
+inline int64_t NumberOf(DropFormat f) {
+  return static_cast<int64_t>(f);
+}
+
 #define TEXT_OF(x) [] { return std::string(x); }
-#define NUMBER_OF(x) [] { return std::to_string(x); }
+#define NUMBER_OF(x) [] { return std::to_string(NumberOf(x)); }
 
 }  // namespace splbay::testing

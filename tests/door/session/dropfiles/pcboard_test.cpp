@@ -117,7 +117,7 @@ class DropPcboardSys : public DropFileTest {
 };
 
 TEST_F(DropPcboardSys, ReadsNodeRecordAndUsersRecord) {
-  ReadPcboardSys();
+  ReadDropFile(DropFormat::kPcboardSys);
   ExpectFields({
       {"drop_kind", NUMBER_OF(g_session.drop_kind), "1"},
       {"screen_display", NUMBER_OF(g_session.screen_display), "-1"},
@@ -226,7 +226,7 @@ TEST_F(DropPcboardSys, GoodbyeBlanksTheNodeRecordAndLogsTheCall) {
 }
 
 TEST_F(DropPcboardSys, CallerLogNameAndPlacement) {
-  ReadPcboardSys();
+  ReadDropFile(DropFormat::kPcboardSys);
   g_session.logoff_requested = 1;
   g_session.node = 0;
   g_session.caller_name = "A CALLER WITH A NAME SO LONG THAT THE THIRD RECORD RUNS PAST ITS END";
@@ -248,7 +248,7 @@ TEST_F(DropPcboardSys, PcbdatEnvironmentOverridesTheSiblingFile) {
   PutAt(u, 25, Padded("AUSTIN, TX", 24));
   files.files["c/OTHER/USERS"] = Patterned(400, 9) + u;
   processes.env["PCBDAT"] = "C:\\OTHER\\PCB.DAT";
-  ReadPcboardSys();
+  ReadDropFile(DropFormat::kPcboardSys);
   EXPECT_EQ(g_session.city, "AUSTIN, TX");
   EXPECT_EQ(g_drop_records.caller_log_path, "C:\\OTHER\\CALLER");
 }
@@ -260,7 +260,7 @@ TEST_F(DropPcboardSys, FailuresOfTheReadEndTheProgram) {
   files.files[kPcboardSysPath] = r;
   g_exit.exit_code = 7;
   try {
-    ReadPcboardSys();
+    ReadDropFile(DropFormat::kPcboardSys);
     ADD_FAILURE() << "no program end";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 7);
@@ -299,7 +299,7 @@ TEST_F(DropPcboardSys, FailuresOfTheReadEndTheProgram) {
 }
 
 TEST_F(DropPcboardSys, LevelBeyondAByteStopsTheWriteBackBeforeAnyFileChanges) {
-  ReadPcboardSys();
+  ReadDropFile(DropFormat::kPcboardSys);
   g_session.security_level = 256;
   g_session.logoff_requested = 1;
   auto before = files.files;
@@ -309,7 +309,7 @@ TEST_F(DropPcboardSys, LevelBeyondAByteStopsTheWriteBackBeforeAnyFileChanges) {
 }
 
 TEST_F(DropPcboardSys, WriteErrorsBecomeDoorErrors) {
-  ReadPcboardSys();
+  ReadDropFile(DropFormat::kPcboardSys);
   files.fail_writes[kPcboardSysPath] = ENOSPC;
   DoorError e = ErrorOf(WriteDropFile);
   EXPECT_EQ(e.number, ErrorNumberForErrno(ENOSPC));
@@ -326,7 +326,7 @@ class DropUsersSys : public DropPcboardSys {
 };
 
 TEST_F(DropUsersSys, ReadsSiblingPcboardSysDatesAndUsersSys) {
-  ReadUsersSys();
+  ReadDropFile(DropFormat::kUsersSys);
   ExpectFields({
       {"drop_kind", NUMBER_OF(g_session.drop_kind), "2"},
       {"baud_text", TEXT_OF(g_session.baud_text), "14400"},
@@ -391,7 +391,7 @@ TEST_F(DropUsersSys, RoundTripWritesUsersFilePcboardSysAndUsersSys) {
 }
 
 TEST_F(DropUsersSys, GoodbyeAddsTodayAndTheMinutesUsed) {
-  ReadUsersSys();
+  ReadDropFile(DropFormat::kUsersSys);
   g_session.minutes_used = 9;
   g_session.logoff_requested = 1;
   g_session.local_mode = 0;
@@ -411,7 +411,7 @@ TEST_F(DropUsersSys, GoodbyeAddsTodayAndTheMinutesUsed) {
 
 TEST_F(DropUsersSys, ShortPcboardSysEndsTheDoorWithItsMessage) {
   files.files[kPcboardSysPath] = ExamplePcboardSys().substr(0, 127);
-  EXPECT_THROW(ReadUsersSys(), ProgramEnd);
+  EXPECT_THROW(ReadDropFile(DropFormat::kUsersSys), ProgramEnd);
   EXPECT_NE(console.output.find("Error reading PCBOARD.SYS"), std::string::npos);
   EXPECT_EQ(clock.slept, 4);
 
@@ -422,7 +422,7 @@ TEST_F(DropUsersSys, ShortPcboardSysEndsTheDoorWithItsMessage) {
 TEST_F(DropUsersSys, PcboardDatIsLookedForBesideUsersSys) {
   // The kind-1 rule would give USERS.DAT; this kind takes the PCBOARD.DAT of the directory.
   files.files["c/PCB/USERS.DAT"] = PcboardDat("C:\\WRONG\\USERS", "C:\\WRONG\\CALLER");
-  ReadUsersSys();
+  ReadDropFile(DropFormat::kUsersSys);
   EXPECT_EQ(g_drop_records.users_file_path, "C:\\PCB\\USERS");
   processes.env["PCBDAT"] = "C:\\NONE\\PCBOARD.DAT";
   EXPECT_EQ(ErrorOf(ReadUsersSys).number, 53);

@@ -77,7 +77,7 @@ TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCallerAndWritesBackWhatTheB
     const std::string key = std::string("c/") + c.name;
     const std::string sample = files.files[key];
     Read(c.name);
-    EXPECT_EQ(g_session.drop_kind, c.kind) << c.name;
+    EXPECT_EQ(static_cast<int>(g_session.drop_kind), c.kind) << c.name;
     EXPECT_EQ(g_session.caller_name, "JOHN DOE") << c.name;
     EXPECT_EQ(g_session.first_name, "JOHN") << c.name;
     EXPECT_EQ(g_session.local_mode, 0) << c.name;
@@ -91,7 +91,7 @@ TEST_F(DropSamples, EveryFormatDescribesTheSameRemoteCallerAndWritesBackWhatTheB
 
 TEST_F(DropSamples, UserinfoWithItsDoorSys) {
   Read("USERINFO.DAT");
-  EXPECT_EQ(g_session.drop_kind, 8);
+  EXPECT_EQ(g_session.drop_kind, DropFormat::kUserinfoDat);
   EXPECT_EQ(g_session.caller_name, "JOHN DOE");
   EXPECT_EQ(g_session.city, "DALLAS, TX");
   EXPECT_EQ(g_session.local_mode, 0);

@@ -17,14 +17,14 @@ class StaleCopiesTest : public DoorTest {
 
 TEST_F(StaleCopiesTest, EveryFileTheWriteBackReplacesIsCleared) {
   struct Case {
-    int kind;
+    DropFormat kind;
     const char* path;
     std::vector<std::string> cleared;
   };
   const std::vector<Case> cases = {
-      {kDropDoorSys, "C:\\BBS\\DOOR.SYS", {"c/BBS/DOOR.SYS"}},
-      {kDropUsersSys, "C:\\PCB\\USERS.SYS", {"c/PCB/USERS.SYS", "c/PCB/PCBOARD.SYS"}},
-      {kDropDorinfoDef, "C:\\BBS\\DORINFO1.DEF", {"c/BBS/DORINFO1.DEF"}},
+      {DropFormat::kDoorSys, "C:\\BBS\\DOOR.SYS", {"c/BBS/DOOR.SYS"}},
+      {DropFormat::kUsersSys, "C:\\PCB\\USERS.SYS", {"c/PCB/USERS.SYS", "c/PCB/PCBOARD.SYS"}},
+      {DropFormat::kDorinfoDef, "C:\\BBS\\DORINFO1.DEF", {"c/BBS/DORINFO1.DEF"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -36,7 +36,7 @@ TEST_F(StaleCopiesTest, EveryFileTheWriteBackReplacesIsCleared) {
   }
   // A local session without a drop file touches nothing.
   files.stale_copies_removed.clear();
-  g_session.drop_kind = 0;
+  g_session.drop_kind = DropFormat::kNone;
   g_session.drop_file_path.clear();
   RemoveStaleDropCopies();
   EXPECT_TRUE(files.stale_copies_removed.empty());
