@@ -43,8 +43,9 @@ struct DropFormatRow {
   const char* name;
   const char* match;
   bool match_in_last12;
-  void (*read)();      // fills the session record from session.drop_file_path
-  void (*write)();     // the write-back at exit; WriteNothing where the BBS takes nothing back
+  // References, not pointers: a row without its reader or writer does not compile.
+  void (&read)();      // fills the session record from session.drop_file_path
+  void (&write)();     // the write-back at exit; WriteNothing where the BBS takes nothing back
   int read_location;   // the location code of the reader's errors (CheckDropFile and numbers)
   int write_location;  // the writer's; 0 where nothing is written
   bool pcboard;        // a PCBoard session: the sysop-flag keys act and the status line shows it

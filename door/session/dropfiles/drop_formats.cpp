@@ -202,7 +202,7 @@ constexpr DropFormatRow kNoFormat = {.format = kNone,
                                      .short_logoff_code = false,
                                      .refusal_rank = 0};
 
-// Every format has exactly one row, and each row a reader and a writer.
+// Every format has exactly one row (each row's reader and writer are references, never missing).
 constexpr bool EveryFormatOnce() {
   std::array<int, kDropFormatCount + 1> seen{};
   for (const DropFormatRow& row : kRows) {
@@ -212,11 +212,6 @@ constexpr bool EveryFormatOnce() {
   return true;
 }
 static_assert(EveryFormatOnce(), "one row per DropFormat, kPcboardSys .. kDoor32Sys");
-static_assert(std::ranges::all_of(kRows,
-                                  [](const DropFormatRow& r) {
-                                    return r.read != nullptr && r.write != nullptr;
-                                  }),
-              "every format needs a reader and a writer (WriteNothing when the BBS takes none)");
 constexpr bool RefusalRanksArePlaces() {
   std::array<int, kDropFormatCount + 1> seen{};
   for (const DropFormatRow& row : kRows) {
