@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -54,7 +55,7 @@ struct OpenChannel {
   ~OpenChannel() {
     line->Close();
     close(door_end);
-    close(caller_end);
+    if (caller_end >= 0) close(caller_end);
   }
   StopSwitch processes;
   int door_end = -1;
@@ -97,6 +98,23 @@ TEST(PosixCallerLineTest, AStopEndsASendThatWaitsForTheCaller) {
     bbs.join();
     EXPECT_FALSE(sent) << c.name;
     EXPECT_LT(took, 1.0) << c.name << ": a stop must not wait for the caller";
+  }
+}
+
+// A line whose far end is gone (EPIPE on a pipe, ECONNRESET or EPIPE on a socket) is a lost
+// carrier at the first send, never a loop of failing writes.
+TEST(PosixCallerLineTest, AFailedWriteIsALostCarrierAtOnce) {
+  signal(SIGPIPE, SIG_IGN);  // as the door runs (InstallPosixSignalHandlers)
+  for (const Channel& c : kChannels) {
+    OpenChannel channel(c.socket, 600);
+    ASSERT_EQ(channel.opened, 0) << c.name;
+    close(channel.caller_end);
+    channel.caller_end = -1;
+    bool sent = true;
+    const double took = SecondsOf([&] { sent = channel.line->Send("hello\r\n"); });
+    EXPECT_FALSE(sent) << c.name;
+    EXPECT_LT(took, 0.5) << c.name;
+    EXPECT_FALSE(channel.line->CarrierPresent()) << c.name;
   }
 }
 
