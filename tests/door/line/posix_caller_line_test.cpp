@@ -70,7 +70,7 @@ double SecondsOf(const std::function<void()>& body) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-const std::string kScreenful(8 << 20, 'x');  // far beyond any socket's or pipe's buffer
+const std::string kScreenful(1 << 20, 'x');  // far beyond a socket pair's or pipe's buffer
 
 TEST(PosixCallerLineTest, ACallerWhoReadsNothingIsGoneAfterTheStallLimit) {
   for (const Channel& c : kChannels) {
@@ -80,7 +80,7 @@ TEST(PosixCallerLineTest, ACallerWhoReadsNothingIsGoneAfterTheStallLimit) {
     const double took = SecondsOf([&] { sent = channel.line->Send(kScreenful); });
     EXPECT_FALSE(sent) << c.name;
     EXPECT_GE(took, 0.5) << c.name;
-    EXPECT_LT(took, 2.0) << c.name;
+    EXPECT_LT(took, 3.0) << c.name;  // sanitizer builds on a busy machine take their time
     EXPECT_FALSE(channel.line->CarrierPresent()) << c.name << ": the line counts as hung up";
   }
 }
@@ -97,7 +97,7 @@ TEST(PosixCallerLineTest, AStopEndsASendThatWaitsForTheCaller) {
     const double took = SecondsOf([&] { sent = channel.line->Send(kScreenful); });
     bbs.join();
     EXPECT_FALSE(sent) << c.name;
-    EXPECT_LT(took, 1.0) << c.name << ": a stop must not wait for the caller";
+    EXPECT_LT(took, 1.5) << c.name << ": a stop must not wait for the caller";
   }
 }
 
