@@ -65,12 +65,19 @@ void SetUpByteAllowance() {
 }  // namespace
 
 std::string GetKey() {
-  return NormaliseAnswer(GetInput(1, kPromptSeconds, kBlack, kBlack, 1, "", 0, 0, 0, 0, 0));
+  return NormaliseAnswer(GetInput({.max_length = 1,
+                                   .time_limit = kPromptSeconds,
+                                   .echo_fg = kBlack,
+                                   .echo_bg = kBlack,
+                                   .return_at_max = true}));
 }
 
 std::string GetAnswer(int max_length) {
-  return NormaliseAnswer(
-      GetInput(max_length, kPromptSeconds, kYellow, kBlack, 0, "", 0, 0, 0, 0, 1));
+  return NormaliseAnswer(GetInput({.max_length = max_length,
+                                   .time_limit = kPromptSeconds,
+                                   .echo_fg = kYellow,
+                                   .echo_bg = kBlack,
+                                   .echo = true}));
 }
 
 std::string MinutesText() {
