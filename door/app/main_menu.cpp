@@ -88,7 +88,7 @@ void RunDoor() {
   g_door_title = std::string("Spool Bay ") + kDoorVersionName;
   g_input.idle_limit = 240;
   const Configuration config = StartDoor();
-  if (UpperCase(Trim(g_start.command_line)) == "/LOCAL") {
+  if (UpperCase(Trim(g_start.command_line.text)) == "/LOCAL") {
     g_app.settings = ReadLocalConfig();
   } else {
     g_app.settings = ReadDoorSettings(config);

@@ -133,7 +133,7 @@ SysopKeyEffect HandleSysopKey(int key_code) {
       ShowKeyHelp();
       break;
     case kKeyF5:
-      if (g_start.sysop_shell || g_start.local_start) {
+      if (g_start.command_line.sysop_shell || g_start.command_line.local_start) {
         SysopShell();
       } else {
         SayShellKeyIsOff();

@@ -168,7 +168,7 @@ TEST_F(GetInputTest, CallerBackspacesDoNotCountAsActivity) {
 TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
   // The sysop spends five minutes in the shell while the caller sits at a 240-second prompt;
   // afterwards the caller answers the "I'm back" pause and then the prompt itself.
-  g_start.sysop_shell = true;
+  g_start.command_line.sysop_shell = true;
   processes.during_shell = [this] { clock.Advance(300); };
   line.on_send = [this](std::string_view sent) {
     if (sent.find("Press (") != std::string_view::npos) line.Type("\rok\r");
@@ -182,7 +182,7 @@ TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
 
 TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
   // The sysop's shell and its pause come between two halves of the caller's answer.
-  g_start.sysop_shell = true;
+  g_start.command_line.sysop_shell = true;
   line.on_send = [this](std::string_view sent) {
     if (sent.find("Press (") != std::string_view::npos) line.Type("\rTIAL\r");
   };
@@ -199,7 +199,7 @@ TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
 // caller's own terminal must not give the caller a shell. Only the sysop's last row says why.
 TEST_F(GetInputTest, ShellKeyIsOffUnlessAskedFor) {
   for (const bool asked : {false, true}) {
-    g_start.sysop_shell = asked;
+    g_start.command_line.sysop_shell = asked;
     processes.shells_run = 0;
     line.sent.clear();
     line.on_send = [this](std::string_view sent) {

@@ -53,7 +53,7 @@ class RemoteChannelTest : public DoorTest {
     files.files["door.cfg"] = Config("DOOR.SYS");
   }
   void Start(const std::string& command_line) {
-    g_start.command_line = command_line;
+    g_start.command_line = ParseCommandLine(command_line);
     g_input.idle_limit = 240;
     g_door_title = "Spool Bay 4.3-CMS";
     StartDoor();
