@@ -7,7 +7,6 @@
 
 #include "door/app/main_menu.h"
 #include "door/app/reset_state.h"
-#include "door/app/version.h"
 #include "door/console/local_screen.h"
 #include "door/drop_format.h"
 #include "door/io/error_report.h"
@@ -16,6 +15,7 @@
 #include "door/platform/helpers.h"
 #include "door/platform/host_platform.h"
 #include "door/platform/platform.h"
+#include "door/platform/version.h"
 #include "door/session/command_line.h"
 #include "door/session/start_door.h"
 

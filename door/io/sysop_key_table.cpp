@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/io/get_input.h"
+#include "door/platform/version.h"
 
 // What the shell key starts, named as the sysop's system names it.
 #ifdef _WIN32
@@ -134,7 +135,8 @@ constexpr SysopKey kTable[] = {
      "Dump",
      "Ends the door at once and sends the caller back to the BBS, without hanging up; the exit "
      "status is 0. A session started with LOCAL just ends.",
-     "\"Thank you for using Spool Bay 4.3-CMS\" and \"Please wait while <board> reloads.\", then "
+     "\"Thank you for using Spool Bay " SPLBAY_DOOR_VERSION_NAME
+     "\" and \"Please wait while <board> reloads.\", then "
      "the BBS.",
      "Written back as at every end of the door, with the time, level and flags as they are now.",
      kF8,
