@@ -47,6 +47,8 @@ struct SessionRecord {
   int16_t page_bell = 0;
   int16_t caller_alarm = 0;
   int16_t logoff_requested = 0;
+  // Minutes the sysop took from the caller's time: Down arrow adds 5, Up arrow and a chat's
+  // minutes subtract (negative: time given).
   int16_t sysop_time_adjust = 0;
   int16_t door_start_minute = 0;
   std::string sysop_name;

@@ -82,11 +82,4 @@ std::string VolumeCatalogue::Add(const ListedMember& member) {
   return FileLine(dos, size, member.mtime);
 }
 
-std::string CatalogueText(const std::string& number, const std::vector<ListedMember>& listing) {
-  VolumeCatalogue volume;
-  std::string body;
-  for (const ListedMember& member : listing) body += volume.Add(member);
-  return VolumeHeaderLines(number, volume.total_size()) + body;
-}
-
 }  // namespace splbay::tape

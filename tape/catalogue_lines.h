@@ -49,7 +49,4 @@ class VolumeCatalogue {
   int64_t files_ = 0;
 };
 
-// A whole volume's catalogue text from its listing.
-std::string CatalogueText(const std::string& number, const std::vector<ListedMember>& listing);
-
 }  // namespace splbay::tape

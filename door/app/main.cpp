@@ -7,7 +7,6 @@
 
 #include "door/app/main_menu.h"
 #include "door/app/reset_state.h"
-#include "door/app/version.h"
 #include "door/console/local_screen.h"
 #include "door/drop_format.h"
 #include "door/io/error_report.h"
@@ -16,6 +15,8 @@
 #include "door/platform/helpers.h"
 #include "door/platform/host_platform.h"
 #include "door/platform/platform.h"
+#include "door/platform/version.h"
+#include "door/session/command_line.h"
 #include "door/session/start_door.h"
 
 namespace {
@@ -96,25 +97,22 @@ bool AnsweredInfoRequest(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace splbay;
   if (AnsweredInfoRequest(argc, argv)) return 0;
-  std::string command_line;
-  bool fd_mode = false;
-  bool socket_server = false;
+  std::string words;
   for (int i = 1; i < argc; ++i) {
-    if (!command_line.empty()) command_line += ' ';
-    command_line += argv[i];
-    if (UpperCase(argv[i]) == "FD") fd_mode = true;
-    if (UpperCase(argv[i]) == "-S") socket_server = true;
+    if (!words.empty()) words += ' ';
+    words += argv[i];
   }
+  const CommandLine command_line = ParseCommandLine(words);
 
-  HostPlatform host = MakeHostPlatform(fd_mode);
+  HostPlatform host = MakeHostPlatform(command_line.fd);
   // A BBS that carries the caller on its socket server starts the door on its own terminal or on
   // none: there is no sysop's screen to draw.
-  if (socket_server) host.console->Release();
+  if (command_line.socket_server) host.console->Release();
   g_platform = Platform{host.clock.get(), host.files.get(), host.processes.get(),
                         host.console.get(), host.line.get()};
 
   ResetState();
-  g_start.command_line = TrimLeft(command_line);
+  g_start.command_line = command_line;
   LocalScreenStart();
   if (const std::string why = host.console ? host.console->Limitation() : ""; !why.empty())
     host.processes->WriteDiagnostic("splbay: " + why);

@@ -5,7 +5,6 @@
 #include "door/app/catalogue_commands.h"
 #include "door/app/door_settings.h"
 #include "door/app/settings_check.h"
-#include "door/app/version.h"
 #include "door/console/local_screen.h"
 #include "door/io/display_text.h"
 #include "door/io/door_title.h"
@@ -17,6 +16,7 @@
 #include "door/platform/exit_code.h"
 #include "door/platform/helpers.h"
 #include "door/platform/platform.h"
+#include "door/platform/version.h"
 #include "door/session/exit_door.h"
 #include "door/session/start_door.h"
 #include "door/session_record.h"
@@ -65,12 +65,19 @@ void SetUpByteAllowance() {
 }  // namespace
 
 std::string GetKey() {
-  return NormaliseAnswer(GetInput(1, kPromptSeconds, kBlack, kBlack, 1, "", 0, 0, 0, 0, 0));
+  return NormaliseAnswer(GetInput({.max_length = 1,
+                                   .time_limit = kPromptSeconds,
+                                   .echo_fg = kBlack,
+                                   .echo_bg = kBlack,
+                                   .return_at_max = true}));
 }
 
 std::string GetAnswer(int max_length) {
-  return NormaliseAnswer(
-      GetInput(max_length, kPromptSeconds, kYellow, kBlack, 0, "", 0, 0, 0, 0, 1));
+  return NormaliseAnswer(GetInput({.max_length = max_length,
+                                   .time_limit = kPromptSeconds,
+                                   .echo_fg = kYellow,
+                                   .echo_bg = kBlack,
+                                   .echo = true}));
 }
 
 std::string MinutesText() {
@@ -81,7 +88,7 @@ void RunDoor() {
   g_door_title = std::string("Spool Bay ") + kDoorVersionName;
   g_input.idle_limit = 240;
   const Configuration config = StartDoor();
-  if (UpperCase(Trim(g_start.command_line)) == "/LOCAL") {
+  if (UpperCase(Trim(g_start.command_line.text)) == "/LOCAL") {
     g_app.settings = ReadLocalConfig();
   } else {
     g_app.settings = ReadDoorSettings(config);

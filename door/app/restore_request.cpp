@@ -49,8 +49,12 @@ void RestorePrompt() {
   for (;;) {
     ClearToEol(kPromptRow, 1, kBlack);
     ShowPrompt("( `" + g_app.prompt_word + "`Restore or `<ENTER>` to Quit ) > ", kBrightRed);
-    const std::string answer =
-        NormaliseAnswer(GetInput(13, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 1));
+    const std::string answer = NormaliseAnswer(GetInput({.max_length = 13,
+                                                         .time_limit = kPromptSeconds,
+                                                         .echo_fg = kYellow,
+                                                         .echo_bg = kBlack,
+                                                         .return_at_max = true,
+                                                         .echo = true}));
     if (answer.empty()) return;
     if (g_app.settings.restore_mode == "V") {
       WholeVolumeRestore(answer);
@@ -212,8 +216,11 @@ void ConfirmRestore() {
                     " (Y/N) >      ",
                 {.fg = 14, .row = 22, .col = 1, .centre = true, .markup = true});
     DisplayText(kRule67, {.fg = 4, .bg = 3, .row = 23, .col = 1, .centre = true, .markup = true});
-    const std::string answer =
-        NormaliseAnswer(GetInput(1, kPromptSeconds, kYellow, kBlack, 1, "", 0, 0, 0, 0, 0));
+    const std::string answer = NormaliseAnswer(GetInput({.max_length = 1,
+                                                         .time_limit = kPromptSeconds,
+                                                         .echo_fg = kYellow,
+                                                         .echo_bg = kBlack,
+                                                         .return_at_max = true}));
     if (answer == "Y") {
       RequestRestore();
       return;

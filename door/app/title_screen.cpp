@@ -1,8 +1,8 @@
 #include "door/app/catalogue_commands.h"
-#include "door/app/version.h"
 #include "door/io/display_text.h"
 #include "door/io/get_input.h"
 #include "door/io/text_shapes.h"
+#include "door/platform/version.h"
 
 namespace splbay {
 

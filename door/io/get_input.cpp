@@ -56,15 +56,6 @@ bool IsErase(int code) {
   return code == kBackspace || code == kDelete;
 }
 
-// What one call of GetInput is told, beyond the prompt.
-struct InputRules {
-  int max_length;
-  int echo_fg;
-  int echo_bg;
-  int return_at_max;
-  int echo;
-};
-
 // The answer being typed: the part on the current line and the parts a word wrap has moved
 // onto earlier lines (each with its trailing blank).
 struct Answer {
@@ -139,9 +130,9 @@ void EraseCharacter(Answer& answer) {
 
 // At the right edge, the last word moves to the next line: the part up to its last blank
 // becomes a wrapped part, the word is blanked out and written again on the new line.
-void WrapWord(Answer& answer, const InputRules& rules) {
+void WrapWord(Answer& answer, const InputOptions& rules) {
   size_t blank = answer.text.rfind(' ');
-  if (rules.echo != 1 || g_output.screen_col < 80 || blank == std::string::npos ||
+  if (!rules.echo || g_output.screen_col < 80 || blank == std::string::npos ||
       static_cast<int>(answer.wrapped.size()) >= kMaxWrappedLines)
     return;
   std::string head = answer.text.substr(0, blank + 1);
@@ -158,19 +149,19 @@ void WrapWord(Answer& answer, const InputRules& rules) {
 
 // A printable character: beeps when the answer is full, otherwise echoes and appends it and
 // wraps the line. True when the answer is complete by its length.
-bool TakeCharacter(Answer& answer, int ch, const InputRules& rules) {
+bool TakeCharacter(Answer& answer, int ch, const InputOptions& rules) {
   g_input.last_activity = SecondsOfDay();
-  if (rules.max_length > 0 && answer.Length() == rules.max_length && rules.return_at_max != 1) {
+  if (rules.max_length > 0 && answer.Length() == rules.max_length && !rules.return_at_max) {
     DisplayText("", {.fg = 15, .beep = true});
     return false;
   }
-  if (rules.echo == 1) {
+  if (rules.echo) {
     g_output.echo_raw = true;
     DisplayText(std::string(1, static_cast<char>(ch)), {.fg = rules.echo_fg, .bg = rules.echo_bg});
   }
   answer.text += static_cast<char>(ch);
   WrapWord(answer, rules);
-  return rules.max_length > 0 && answer.Length() >= rules.max_length && rules.return_at_max == 1;
+  return rules.max_length > 0 && answer.Length() >= rules.max_length && rules.return_at_max;
 }
 
 // The half-minute status-line redraw; `drawn` remembers that this second has had it.
@@ -223,19 +214,19 @@ namespace {
 
 // One answer under the given rules. `new_line`: a line end follows an entered answer (the
 // pauses keep the cursor where it is).
-InputResult ReadAnswer(const InputRules& rules, int32_t time_limit, const std::string& prompt,
-                       int prompt_fg, int prompt_bg, int prompt_row, int prompt_col,
-                       bool new_line) {
+InputResult ReadAnswer(const InputOptions& rules, bool new_line) {
   LocalGotoXY(LocalCursorRow(), 1);
   g_input.last_activity = SecondsOfDay();
   int32_t start = g_input.last_activity;
-  DisplayText(
-      prompt,
-      {.fg = prompt_fg, .bg = prompt_bg, .row = prompt_row, .col = prompt_col, .markup = true});
+  DisplayText(rules.prompt, {.fg = rules.prompt_fg,
+                             .bg = rules.prompt_bg,
+                             .row = rules.prompt_row,
+                             .col = rules.prompt_col,
+                             .markup = true});
   Answer answer;
   answer.first_col = g_output.screen_col;
   bool status_drawn = false;
-  const int limit = std::abs(time_limit);
+  const int limit = std::abs(rules.time_limit);
 
   for (;;) {
     g_session_handlers.check_time(g_input.last_activity);
@@ -287,7 +278,8 @@ InputResult Pause(const std::string& ansi_text, const std::string& plain_text) {
     if (g_output.screen_row < 23) SendNewLines(1);
     DisplayText(plain_text, {.fg = 15, .newline = true});
   }
-  InputResult key = ReadAnswer({1, 10, 0, 1, 0}, 0, "", 11, 0, 0, 0, false);
+  InputResult key =
+      ReadAnswer({.max_length = 1, .echo_fg = 10, .return_at_max = true, .prompt_fg = 11}, false);
   if (g_session.ansi == -1) {
     ClearToEol(23, 1, 0);
     g_output.screen_row = row;
@@ -298,11 +290,8 @@ InputResult Pause(const std::string& ansi_text, const std::string& plain_text) {
 
 }  // namespace
 
-InputResult GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg,
-                     int return_at_max, const std::string& prompt, int prompt_fg, int prompt_bg,
-                     int prompt_row, int prompt_col, int echo) {
-  return ReadAnswer({max_length, echo_fg, echo_bg, return_at_max, echo}, time_limit, prompt,
-                    prompt_fg, prompt_bg, prompt_row, prompt_col, true);
+InputResult GetInput(const InputOptions& options) {
+  return ReadAnswer(options, true);
 }
 
 void PressEnter() {

@@ -19,11 +19,24 @@ struct InputResult {
   InputEnd end = InputEnd::kEntered;
 };
 
-// max_length, time_limit, echo_fg, echo_bg, return_at_max, prompt, prompt_fg, prompt_bg,
-// prompt_row, prompt_col, echo. A line end follows an entered answer.
-InputResult GetInput(int max_length, int32_t time_limit, int echo_fg, int echo_bg,
-                     int return_at_max, const std::string& prompt, int prompt_fg, int prompt_bg,
-                     int prompt_row, int prompt_col, int echo);
+// What one GetInput call is told; a call names only what differs from these (designated
+// initialisers), in this order.
+struct InputOptions {
+  int max_length = 0;          // longest answer, wrapped lines included; 0 or less: no limit
+  int32_t time_limit = 0;      // the prompt's own limit in seconds; 0: none; the sign is ignored
+  int echo_fg = 0;             // colour of the echoed characters
+  int echo_bg = 0;             // and their background
+  bool return_at_max = false;  // the answer ends by itself at max_length; otherwise more beeps
+  std::string prompt{};        // shown once at the start, with colour markup; may be empty
+  int prompt_fg = 0;
+  int prompt_bg = 0;
+  int prompt_row = 0;  // 0 keeps the current row
+  int prompt_col = 0;  // 0 keeps the current column
+  bool echo = false;   // accepted characters are echoed; otherwise taken silently
+};
+
+// A line end follows an entered answer.
+InputResult GetInput(const InputOptions& options);
 void PressEnter();
 // True when the caller pressed E (either case) to stop rather than Enter to go on.
 bool PressEnterOrStop();

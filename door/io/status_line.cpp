@@ -10,6 +10,7 @@
 #include "door/io/display_text.h"
 #include "door/io/door_title.h"
 #include "door/io/get_input.h"
+#include "door/io/sysop_key_table.h"
 #include "door/platform/helpers.h"
 #include "door/platform/platform.h"
 #include "door/platform/time_of_day.h"
@@ -22,12 +23,6 @@ namespace {
 constexpr int kStatusRow = 24;
 constexpr int kInfoRow = 25;
 constexpr int kLastTextRow = 23;
-
-// PC arrow glyphs.
-constexpr char kArrowUp = 24;
-constexpr char kArrowDown = 25;
-constexpr char kArrowRight = 26;
-constexpr char kArrowLeft = 27;
 
 // Black on white, the colours of the whole two rows.
 constexpr int kBarFg = 0;
@@ -170,23 +165,13 @@ void DrawSysopKeyHelp() {
   if (g_session.screen_display == 0) return;
 
   BeginBar();
-  int col = PutNodeField();
-  std::string keys;
-  if (PcboardSession()) {
-    keys = std::string("ALT-N = NEXT   ALT-X = DOS    ") + kArrowUp + " = Time+   " + kArrowDown +
-           " = Time-   " + kArrowRight + " = Level+   " + kArrowLeft + " = Level-";
-  } else {
-    keys = std::string(" ") + kArrowUp + " = Add Time     " + kArrowDown + " = Subtract Time     " +
-           kArrowRight + " = Add Level     " + kArrowLeft + " = Subtract Level ";
-  }
-  PutClipped(kStatusRow, col, keys, kBarFg, kBarBg);
+  const int col = PutNodeField();
+  PutClipped(kStatusRow, col, KeyHelpRowOf(kStatusRow, PcboardSession(), col).text, kBarFg, kBarBg);
 
-  LocalPutText(kInfoRow, 1,
-               "  F3=Print[ ]  F4=Page[ ]  F5=Shell  F7=Alarm[ ]  F8=Dump  F9=Display  F10=Chat",
-               kBarFg, kBarBg);
-  LocalPutText(kInfoRow, 12, FlagMark(g_session.printer), kBarFg, kBarBg);
-  LocalPutText(kInfoRow, 24, FlagMark(g_session.page_bell), kBarFg, kBarBg);
-  LocalPutText(kInfoRow, 47, FlagMark(g_session.caller_alarm), kBarFg, kBarBg);
+  const KeyHelpRow info = KeyHelpRowOf(kInfoRow, PcboardSession(), 1);
+  LocalPutText(kInfoRow, 1, info.text, kBarFg, kBarBg);
+  for (const KeyHelpFlag& flag : info.flags)
+    LocalPutText(kInfoRow, flag.col, FlagMark(g_session.*flag.flag), kBarFg, kBarBg);
   EndBar();
 }
 

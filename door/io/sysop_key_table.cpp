@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "door/io/get_input.h"
+#include "door/platform/version.h"
 
 // What the shell key starts, named as the sysop's system names it.
 #ifdef _WIN32
@@ -37,15 +38,20 @@ constexpr std::string_view kEsc[] = {""};
 constexpr std::string_view kNothing = "Nothing.";
 
 constexpr SysopKey kTable[] = {
-    {"Up arrow", kKeyUp, "Add time",
+    {"Up arrow",
+     kKeyUp,
+     "Add time",
      "The caller gets 5 minutes more; the status line shows the new minutes left at once.",
      "Nothing at once; the main menu's prompt shows the new minutes left.",
      "Minutes left, 5 more: PCBOARD.SYS (also the one beside USERS.SYS), DOOR.SYS line 19, "
      "CALLINFO.BBS line 5, USERINFO.DAT line 8, DORINFOx.DEF line 12, SFDOORS.DAT line 7, "
      "TRIBBS.SYS line 7; USERS.SYS counts 5 minutes fewer used today. CHAIN.TXT, GTUSER.BBS and "
      "DOOR32.SYS are not written back.",
-     kUp},
-    {"Down arrow", kKeyDown, "Subtract time",
+     kUp,
+     {24, 3, "\x18 = Time+   ", " \x18 = Add Time     "}},
+    {"Down arrow",
+     kKeyDown,
+     "Subtract time",
      "The caller loses 5 minutes (minutes left never go below 0); the status line shows it at "
      "once. With fewer than 2 minutes left the session ends within a second, as when the time "
      "runs out.",
@@ -53,39 +59,55 @@ constexpr SysopKey kTable[] = {
      "\"Sorry, but your time has expired!\" and the goodbye texts.",
      "Minutes left, 5 fewer, in the places Up arrow names; USERS.SYS counts 5 minutes more used "
      "today.",
-     kDown},
-    {"Left arrow", kKeyLeft, "Subtract level",
+     kDown,
+     {24, 4, "\x19 = Time-   ", "\x19 = Subtract Time     "}},
+    {"Left arrow",
+     kKeyLeft,
+     "Subtract level",
      "The caller's security level goes down by 1; the status line shows it after \"Sec(0)=\".",
      "Nothing: the door itself does not use the level.",
      "Security level, 1 lower: DOOR.SYS line 15, CALLINFO.BBS line 4, DORINFOx.DEF line 11, "
      "SFDOORS.DAT line 11, TRIBBS.SYS line 4, USERS.SYS, and in PCBOARD.SYS and USERS.SYS "
      "sessions the caller's record in the PCBoard users file, which holds 0 to 255: a level "
      "outside them stops the write-back with error 5 and leaves the files as they were.",
-     kLeft},
-    {"Right arrow", kKeyRight, "Add level",
+     kLeft,
+     {24, 6, "\x1b = Level-", "\x1b = Subtract Level "}},
+    {"Right arrow",
+     kKeyRight,
+     "Add level",
      "The caller's security level goes up by 1; the status line shows it after \"Sec(0)=\".",
      "Nothing: the door itself does not use the level.",
-     "Security level, 1 higher, in the places Left arrow names.", kRight},
+     "Security level, 1 higher, in the places Left arrow names.",
+     kRight,
+     {24, 5, "\x1a = Level+   ", "\x1a = Add Level     "}},
     {"Home", kKeyHome, "Key help",
      "The sysop's two rows switch between the status line and the key help: the arrows (and in "
      "PCBoard sessions Alt-N and Alt-X) on the first, F3 to F10 with the printer, page bell and "
      "caller alarm flags on the second. The half-minute redraw brings the status line back.",
      kNothing, kNothing, kHome},
-    {"F3", kKeyF3, "Printer",
+    {"F3",
+     kKeyF3,
+     "Printer",
      "The BBS's printer flag switches on or off; the key help comes up and shows it as "
      "\"Print[Y]\" or \"Print[N]\".",
      kNothing,
      "DOOR.SYS line 7 (Y or N); PCBOARD.SYS bytes 2-3 (-1 or 0) in PCBOARD.SYS and USERS.SYS "
      "sessions. No other file carries it.",
-     kF3},
-    {"F4", kKeyF4, "Page bell",
+     kF3,
+     {25, 1, "  F3=Print[ ]", "  F3=Print[ ]", &SessionRecord::printer}},
+    {"F4",
+     kKeyF4,
+     "Page bell",
      "The BBS's page bell switches on or off; the key help comes up and shows it as "
      "\"Page[Y]\" or \"Page[N]\".",
      kNothing,
      "DOOR.SYS line 8 (Y or N); PCBOARD.SYS bytes 4-5 (-1 or 0) in PCBOARD.SYS and USERS.SYS "
      "sessions. No other file carries it.",
-     kF4},
-    {"F5", kKeyF5, "Shell",
+     kF4,
+     {25, 2, "  F4=Page[ ]", "  F4=Page[ ]", &SessionRecord::page_bell}},
+    {"F5",
+     kKeyF5,
+     "Shell",
      "Only in a local session or when the door was started with --sysop-shell; without it the "
      "key only says so on the sysop's last row. The sysop's command interpreter "
      "(" SPLBAY_SYSOP_SHELL
@@ -95,30 +117,44 @@ constexpr SysopKey kTable[] = {
      "sysop is back.",
      "\"Sysop has exited to DOS ...\"; on the sysop's return \"I'm back. Thanks for waiting!\" "
      "and an Enter pause, then the screen as it was.",
-     "Nothing of its own; the minutes in the shell count as used.", kF5},
-    {"F7", kKeyF7, "Caller alarm",
+     "Nothing of its own; the minutes in the shell count as used.",
+     kF5,
+     {25, 3, "  F5=Shell", "  F5=Shell"}},
+    {"F7",
+     kKeyF7,
+     "Caller alarm",
      "The BBS's caller alarm switches on or off; the key help comes up and shows it as "
      "\"Alarm[Y]\" or \"Alarm[N]\".",
      kNothing,
      "DOOR.SYS line 9 (Y or N); PCBOARD.SYS bytes 6-7 (-1 or 0) in PCBOARD.SYS and USERS.SYS "
      "sessions. No other file carries it.",
-     kF7},
-    {"F8", kKeyF8, "Dump",
+     kF7,
+     {25, 4, "  F7=Alarm[ ]", "  F7=Alarm[ ]", &SessionRecord::caller_alarm}},
+    {"F8",
+     kKeyF8,
+     "Dump",
      "Ends the door at once and sends the caller back to the BBS, without hanging up; the exit "
      "status is 0. A session started with LOCAL just ends.",
-     "\"Thank you for using Spool Bay 4.3-CMS\" and \"Please wait while <board> reloads.\", then "
+     "\"Thank you for using Spool Bay " SPLBAY_DOOR_VERSION_NAME
+     "\" and \"Please wait while <board> reloads.\", then "
      "the BBS.",
      "Written back as at every end of the door, with the time, level and flags as they are now.",
-     kF8},
-    {"F9", kKeyF9, "Local display",
+     kF8,
+     {25, 5, "  F8=Dump", "  F8=Dump"}},
+    {"F9",
+     kKeyF9,
+     "Local display",
      "Switches the sysop's copy of the session off (the sysop's screen is cleared and shows "
      "nothing, status line included) or on again (status line drawn; the text rows fill with "
      "what the door shows from then on).",
      kNothing,
      "DOOR.SYS line 6 (Y or N); PCBOARD.SYS bytes 0-1 (-1 or 0) in PCBOARD.SYS and USERS.SYS "
      "sessions.",
-     kF9},
-    {"F10", kKeyF10, "Chat",
+     kF9,
+     {25, 6, "  F9=Display", "  F9=Display"}},
+    {"F10",
+     kKeyF10,
+     "Chat",
      "Opens a chat: caller and sysop type lines that both screens show, Enter from either side "
      "ends a line, and Esc on the sysop's keyboard ends the chat. Then the interrupted screen and "
      "prompt come back. The sysop's screen shows the chat even with the local display off. "
@@ -126,17 +162,28 @@ constexpr SysopKey kTable[] = {
      "A cleared screen with \"Sysop CHAT active at HH:MM\", both sides' lines in green, \"Sysop "
      "CHAT ended at HH:MM\" and an Enter pause.",
      "Nothing of its own: the chat's minutes are given back, so it costs the caller no time.",
-     kF10},
-    {"Alt-X", kKeyAltX, "Exit to DOS after the call",
+     kF10,
+     {25, 7, "  F10=Chat", "  F10=Chat"}},
+    {"Alt-X",
+     kKeyAltX,
+     "Exit to DOS after the call",
      "PCBOARD.SYS and USERS.SYS sessions only: the sysop flag becomes X, or blank when it was X "
      "(PCBoard goes to DOS when this caller is done); the status line shows it blinking in column "
      "74. Other sessions: nothing.",
-     kNothing, "PCBOARD.SYS byte 8.", kAltX},
-    {"Alt-N", kKeyAltN, "Sysop next",
+     kNothing,
+     "PCBOARD.SYS byte 8.",
+     kAltX,
+     {24, 2, "ALT-X = DOS    ", ""}},
+    {"Alt-N",
+     kKeyAltN,
+     "Sysop next",
      "PCBOARD.SYS and USERS.SYS sessions only: the sysop flag becomes N, or blank when it was N "
      "(the sysop takes the node when this caller is done); the status line shows it blinking in "
      "column 74. Other sessions: nothing.",
-     kNothing, "PCBOARD.SYS byte 8.", kAltN},
+     kNothing,
+     "PCBOARD.SYS byte 8.",
+     kAltN,
+     {24, 1, "ALT-N = NEXT   ", ""}},
     {"Esc", kKeyEsc, "End chat",
      "During a chat: ends it. Otherwise nothing. A terminal's ESC is this key when no other byte "
      "follows it within 40 ms.",
@@ -160,6 +207,25 @@ int SysopKeyCodeOf(std::string_view after_escape) {
     for (std::string_view seq : key.sequences)
       if (seq == after_escape) return key.key_code;
   return 0;
+}
+
+KeyHelpRow KeyHelpRowOf(int row, bool pcboard, int first_col) {
+  std::vector<const SysopKey*> keys;
+  for (const SysopKey& key : kTable)
+    if (key.help.row == row) keys.push_back(&key);
+  std::sort(keys.begin(), keys.end(),
+            [](const SysopKey* a, const SysopKey* b) { return a->help.place < b->help.place; });
+  KeyHelpRow out;
+  for (const SysopKey* key : keys) {
+    const std::string_view text = pcboard ? key->help.pcboard : key->help.others;
+    const size_t bracket = text.find('[');
+    if (key->help.flag != nullptr && bracket != std::string_view::npos) {
+      out.flags.push_back(
+          {first_col + static_cast<int>(out.text.size() + bracket) + 1, key->help.flag});
+    }
+    out.text += text;
+  }
+  return out;
 }
 
 KeyFamily FamilyOf(std::string_view seq) {

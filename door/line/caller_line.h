@@ -43,7 +43,9 @@ constexpr int16_t kCommTypeTelnet = 2;
 
 // The caller's line and its carrier (serial kit, carrier loss, port refresh).
 struct LineState {
-  int16_t fossil_mode = 0;  // 1: the caller is on the BBS's channel (standard input/output)
+  // 1: FD on the command line, the caller is on the BBS's channel (standard input/output) and the
+  // port opens in the FOSSIL way, with its status in fossil_status; 0: the door opens the port.
+  int16_t fossil_mode = 0;
   int16_t fossil_status = 0;
   // An inherited descriptor that is the caller's line (-H, or the DOOR32.SYS handle); -1: none.
   LineHandle handle = -1;

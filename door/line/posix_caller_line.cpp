@@ -196,8 +196,8 @@ class PosixCallerLine : public CallerLine {
     }
   }
 
-  PosixWaitSource WaitSource() const {
-    PosixWaitSource source;
+  LinePollSource PollSource() const override {
+    LinePollSource source;
     if (!open_) return source;
     source.ready = hung_up_ || InputWaiting(input_);
     source.fd = hung_up_ ? -1 : in_;
@@ -345,11 +345,6 @@ class PosixCallerLine : public CallerLine {
 
 std::unique_ptr<CallerLine> MakePosixCallerLine(Processes* processes) {
   return std::make_unique<PosixCallerLine>(processes);
-}
-
-PosixWaitSource PosixLineWaitSource(const CallerLine* line) {
-  auto* posix = dynamic_cast<const PosixCallerLine*>(line);
-  return posix ? posix->WaitSource() : PosixWaitSource{};
 }
 
 }  // namespace splbay

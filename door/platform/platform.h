@@ -1,6 +1,7 @@
 // The narrow interfaces through which the door reaches the operating system. Each has a POSIX
-// implementation (posix_*.cpp beside this file; the caller line's in door/line) and a
-// scripted double for the tests (tests/support). Nothing else in the door calls the system.
+// and a Windows implementation (posix_*.cpp and win_*.cpp beside this file; the caller line's in
+// door/line) and a scripted double for the tests (tests/support). Nothing else in the door calls
+// the system.
 #pragma once
 
 #include <cstdint>
@@ -185,6 +186,14 @@ inline std::string SerialDevicePath(int port, const std::optional<std::string>& 
   return "/dev/ttyS" + std::to_string(port > 0 ? port - 1 : 0);
 }
 
+// What a wait for the caller watches of the line where lines are descriptors: one to poll, and
+// what is known without polling.
+struct LinePollSource {
+  int fd = -1;               // -1: none to poll
+  bool ready = false;        // something is there already (buffered input, a hang-up, an end)
+  bool modem_lines = false;  // carrier detect is a modem line: poll() does not see it drop
+};
+
 // A line that is a network connection speaks Telnet: the line negotiates it, takes the commands
 // out of what it receives and doubles every 0xFF it sends; the door sees plain bytes.
 class CallerLine {
@@ -207,6 +216,9 @@ class CallerLine {
   // The height of the caller's screen as the line learned it (a Telnet client's window-size
   // report, or the size of the terminal the BBS hands over in FD mode); 0 when unknown.
   virtual int ScreenRows() const { return 0; }
+  // What Clock::WaitForInput and WaitForHangUp poll on a system whose lines are descriptors;
+  // nothing elsewhere (and on the tests' double).
+  virtual LinePollSource PollSource() const { return {}; }
 };
 
 // The platform the door runs on: the real one in main, doubles in tests.

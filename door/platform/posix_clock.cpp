@@ -19,6 +19,10 @@ int wake_pipe[2] = {-1, -1};
 // at it this often; every other hang-up wakes the wait by itself.
 constexpr int kModemLineCheckMs = 50;
 
+LinePollSource CallerPollSource() {
+  return g_platform.line ? g_platform.line->PollSource() : LinePollSource{};
+}
+
 class PosixClock : public Clock {
  public:
   LocalTime Now() override {
@@ -46,7 +50,7 @@ class PosixClock : public Clock {
     nfds_t n = 0;
     if (wake_pipe[0] >= 0) fds[n++] = pollfd{wake_pipe[0], POLLIN, 0};
     if (caller_line) {
-      PosixWaitSource line = PosixLineWaitSource(g_platform.line);
+      const LinePollSource line = CallerPollSource();
       if (line.ready) return;
       if (line.fd >= 0) fds[n++] = pollfd{line.fd, POLLIN | POLLRDHUP, 0};
       if (line.modem_lines && timeout_ms > kModemLineCheckMs) timeout_ms = kModemLineCheckMs;
@@ -65,7 +69,7 @@ class PosixClock : public Clock {
     if (wake_pipe[0] >= 0) fds[n++] = pollfd{wake_pipe[0], POLLIN, 0};
     bool modem_lines = false;
     if (caller_line) {
-      PosixWaitSource line = PosixLineWaitSource(g_platform.line);
+      const LinePollSource line = CallerPollSource();
       // Asking for no input events: bytes the caller types must not end the pause.
       if (line.fd >= 0) fds[n++] = pollfd{line.fd, POLLRDHUP, 0};
       modem_lines = line.modem_lines;

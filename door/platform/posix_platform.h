@@ -21,14 +21,9 @@ std::unique_ptr<Console> MakePosixConsole(bool fd_mode);
 std::unique_ptr<Processes> MakePosixProcesses(Console* console);
 std::unique_ptr<CallerLine> MakePosixCallerLine(Processes* processes);
 
-// What the POSIX clock's wait watches of the console and the caller line: a descriptor to poll
-// (-1: none) and whether something is there already (buffered input, a hang-up, an end).
-struct PosixWaitSource {
-  int fd = -1;
-  bool ready = false;
-  bool modem_lines = false;  // carrier detect is a modem line: poll() does not see it drop
-};
-PosixWaitSource PosixLineWaitSource(const CallerLine* line);
+// What the POSIX clock's wait watches of the console: the same as of the caller line
+// (CallerLine::PollSource).
+using PosixWaitSource = LinePollSource;
 PosixWaitSource PosixKeyboardWaitSource(const Console* console);
 // The sysop's terminal for a shell (-1: none).
 int PosixTerminalFd(const Console* console);

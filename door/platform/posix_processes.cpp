@@ -158,7 +158,7 @@ class PosixProcesses : public Processes {
   // sysop's console (FD mode: the BBS hands the caller over on them, even before the door has
   // opened the line).
   bool StderrIsCallersLine() const {
-    if (SameFile(2, PosixLineWaitSource(g_platform.line).fd)) return true;
+    if (g_platform.line && SameFile(2, g_platform.line->PollSource().fd)) return true;
     if (PosixTerminalFd(console_) == 0) return false;
     return SameFile(2, 0) || SameFile(2, 1);
   }

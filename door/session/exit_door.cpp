@@ -85,7 +85,7 @@ void ExitDoor(ExitMode mode) {
     throw ProgramEnd{g_exit.exit_code};
   }
   g_exit_door.in_progress = true;
-  if (g_start.local_start) {
+  if (g_start.command_line.local_start) {
     LocalWrite("\r\nReturning you to DOS", true);
   } else {
     if (mode == ExitMode::kGoodbye) ShowGoodbye();

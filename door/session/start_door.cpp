@@ -27,64 +27,6 @@
 namespace splbay {
 namespace {
 
-std::vector<std::string> Words(const std::string& s) {
-  std::vector<std::string> words;
-  for (int i = 1; i <= WordCount(s); ++i) words.push_back(NthWord(s, i));
-  return words;
-}
-
-bool IsDigits(const std::string& s) {
-  if (s.empty()) return false;
-  for (char c : s)
-    if (c < '0' || c > '9') return false;
-  return true;
-}
-
-// An interrupt-line switch: "/" or "*" followed by digits or by %IRQ%.
-bool IsIrqWord(const std::string& upper_word) {
-  if (upper_word.size() < 2 || (upper_word[0] != '/' && upper_word[0] != '*')) return false;
-  std::string rest = upper_word.substr(1);
-  return rest == "%IRQ%" || IsDigits(rest.substr(0, 1));
-}
-
-constexpr char kSysopShellSwitch[] = "--SYSOP-SHELL";
-
-bool IsSwitchWord(const std::string& upper_word) {
-  return upper_word == "LOCAL" || upper_word == "/LOCAL" || upper_word == "FD" ||
-         upper_word == kSysopShellSwitch || IsIrqWord(upper_word);
-}
-
-// Switches that take the next word as their value.
-bool IsValueSwitch(const std::string& upper_word) {
-  return upper_word == "-H" || upper_word == "-D" || upper_word == "-C" || upper_word == "-S" ||
-         upper_word == "-W" || upper_word == "-R";
-}
-
-// -S PORT or -S HOST:PORT: a BBS's socket server that carries the caller. A port alone is on
-// this machine (127.0.0.1): the door reaches out to another host only when the sysop names it.
-void ParseSocketServer(const std::string& value) {
-  const size_t colon = value.rfind(':');
-  std::string host = colon == std::string::npos ? "127.0.0.1" : value.substr(0, colon);
-  const std::string port = colon == std::string::npos ? value : value.substr(colon + 1);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']')
-    host = host.substr(1, host.size() - 2);
-  const bool port_ok = IsDigits(port) && port.size() <= 5 && ReadDecimalNumber(port) >= 1 &&
-                       ReadDecimalNumber(port) <= 65535;
-  if (!port_ok || host.empty())
-    throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
-                    "-S needs PORT or HOST:PORT (a port 1-65535): " + value};
-  g_line.connect_host = host;
-  g_line.connect_port = static_cast<int>(ReadDecimalNumber(port));
-}
-
-// -W COLS, -R ROWS: the caller's screen as the BBS knows it.
-int ScreenSize(const std::string& name, const std::string& value) {
-  if (!IsDigits(value) || value.size() > 3 || ReadDecimalNumber(value) < 1)
-    throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
-                    name + " needs a number from 1 to 999: " + value};
-  return static_cast<int>(ReadDecimalNumber(value));
-}
-
 std::string Env(const std::string& name) {
   auto v = g_platform.processes->Getenv(name);
   return v ? *v : "";
@@ -98,53 +40,6 @@ void LocalLine(const std::string& text) {
 void ClearLocal() {
   LocalSetColour(7, 0);
   LocalWrite("\x1b[2J", true);
-}
-
-void ParseCommandLine() {
-  std::vector<std::string> words = Words(g_start.command_line);
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::string w = UpperCase(words[i]);
-    if (IsValueSwitch(w)) {
-      std::string value = i + 1 < words.size() ? words[++i] : "";
-      if (w == "-D") g_start.drop_file_path = value;
-      if (w == "-S") ParseSocketServer(value);
-      if (w == "-R") g_line.screen_rows = ScreenSize(w, value);
-      if (w == "-W") (void)ScreenSize(w, value);  // the door's screens are 80 columns wide
-      if (w == "-C") {
-        if (!ParseCallerCharset(value))
-          throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
-                          "-C needs cp437, utf-8 or auto: " + value};
-        g_start.caller_charset = value;
-      }
-      if (w == "-H") {
-        // Any descriptor (or Windows handle) number, nothing that overflows.
-        if (!IsDigits(value) || value.size() > kLineHandleDigits)
-          throw DoorError{kErrIllegalFunctionCall, kLocStartDoor,
-                          "-H needs a descriptor number: " + value};
-        g_start.handle = static_cast<LineHandle>(ReadDecimalNumber(value));
-        g_start.handle_origin = "-H " + value;
-      }
-      continue;
-    }
-    if (w == "LOCAL" || w == "/LOCAL") g_start.local_start = true;
-    if (w == "FD") g_line.fossil_mode = 1;
-    if (w == kSysopShellSwitch) g_start.sysop_shell = true;
-    // The interrupt-line switches ("/5", "*%IRQ%") name a UART's interrupt, which a serial
-    // device here does not have: they are taken as switches and their value left alone.
-  }
-}
-
-std::string ConfigPath() {
-  std::vector<std::string> words = Words(g_start.command_line);
-  for (size_t i = 0; i < words.size(); ++i) {
-    std::string w = UpperCase(words[i]);
-    if (IsValueSwitch(w)) {
-      ++i;
-    } else if (!IsSwitchWord(w)) {
-      return words[i];
-    }
-  }
-  return "";
 }
 
 void ReplaceToken(std::string& path, std::string& upper, const std::string& token,
@@ -191,8 +86,8 @@ const std::string& KitLine(const Configuration& config, int n) {
   LocalLine("Configuration error!  You must specify the path to one of the following:");
   const std::string names = DropFormatNamesForRefusal();
   for (const std::string& line : WrapWords(names, kScreenCols - 2)) LocalLine(line);
-  const std::string where =
-      g_start.drop_file_path.empty() ? "line 1 of " + config.name : "-D on the command line";
+  const std::string where = g_start.command_line.drop_file_path.empty() ? "line 1 of " + config.name
+                                                                        : "-D on the command line";
   LogFailureNamed(kErrBadFileName, kLocStartDoor,
                   g_session.drop_file_path + " (" + where +
                       "): not a drop file the door reads; expected a path ending in " + names);
@@ -268,7 +163,7 @@ std::string DropFilePath(const std::string& line1) {
   ReplaceToken(path, upper, "%PCBNODE%", Env("PCBNODE"));
   ReplaceToken(path, upper, "%WCNODEID%", Env("WCNODEID"));
   // A BBS that writes the drop file into a folder per node names it on the command line.
-  if (!g_start.drop_file_path.empty()) path = g_start.drop_file_path;
+  if (!g_start.command_line.drop_file_path.empty()) path = g_start.command_line.drop_file_path;
   return path;
 }
 
@@ -279,7 +174,8 @@ std::string DropFilePath(const std::string& line1) {
 // sysop's console. FD or -H say where the caller is.
 void RefuseDoor32WithoutLine() {
   if (g_session.drop_kind != DropFormat::kDoor32Sys || g_line.comm_type == kCommTypeLocal) return;
-  if (g_line.fossil_mode == 1 || g_start.handle >= 0 || !g_line.connect_host.empty()) return;
+  if (g_line.fossil_mode == 1 || g_start.command_line.handle >= 0 || !g_line.connect_host.empty())
+    return;
   if (g_line.comm_type != kCommTypeTelnet && g_line.comm_type != kCommTypeSerial) {
     throw DoorError{kErrDeviceUnavailable, kLocDoor32,
                     g_session.drop_file_path + " line 1: comm type " +
@@ -295,16 +191,29 @@ void RefuseDoor32WithoutLine() {
                       "line, one that hands over a descriptor -H n"};
 }
 
+// What the command line asks of the caller's line; a switch with a value it cannot take ends the
+// door here.
+void TakeCommandLine() {
+  const CommandLine& args = g_start.command_line;
+  if (args.refusal) throw *args.refusal;
+  if (args.fd) g_line.fossil_mode = 1;
+  if (args.socket_server) {
+    g_line.connect_host = args.connect_host;
+    g_line.connect_port = args.connect_port;
+  }
+  if (args.screen_rows != 0) g_line.screen_rows = args.screen_rows;
+}
+
 Configuration SetUpRemoteSession() {
-  std::string config_path = Trim(ConfigPath());
+  std::string config_path = g_start.command_line.config_path;
   if (config_path.empty()) RefuseMissingConfigPath();
   Configuration config = ReadKitConfigLines(config_path);
   g_session.drop_file_path = DropFilePath(config.lines[0]);
   ChooseReader(config);
   RefuseDoor32WithoutLine();
-  if (g_start.handle >= 0) {
-    g_line.handle = g_start.handle;
-    g_line.handle_origin = g_start.handle_origin;
+  if (g_start.command_line.handle >= 0) {
+    g_line.handle = g_start.command_line.handle;
+    g_line.handle_origin = g_start.command_line.handle_origin;
   }
   RemoveStaleDropCopies();
   return config;
@@ -330,11 +239,11 @@ Configuration StartDoor() {
   g_session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
   g_input.last_activity = SecondsOfDay();
 
-  ParseCommandLine();
+  TakeCommandLine();
   Configuration config;
-  if (g_start.local_start) {
+  if (g_start.command_line.local_start) {
     SetUpLocalSession();
-    const std::string config_path = Trim(ConfigPath());
+    const std::string config_path = g_start.command_line.config_path;
     if (!config_path.empty()) config = ReadLocalSessionConfig(config_path);
   } else {
     config = SetUpRemoteSession();
@@ -342,7 +251,7 @@ Configuration StartDoor() {
 
   // The BBS's own channel and an inherited descriptor always carry a caller, whatever port the
   // drop file names ("COM0:", 0, blank); the drop file keeps its port for the write-back.
-  if (!g_start.local_start && LineIsChannel()) g_session.local_mode = 0;
+  if (!g_start.command_line.local_start && LineIsChannel()) g_session.local_mode = 0;
   // A caller's session shows the sysop's screen on a terminal only: standard output redirected to
   // the BBS's log gets none of it.
   if (g_session.local_mode == 0 && g_platform.console != nullptr &&
@@ -401,8 +310,8 @@ std::string AwaitCursorReport(double seconds) {
 
 // The sysop's choice of the caller's character set: the -C switch, else SPLBAY_CALLER_CHARSET.
 CallerCharset ChosenCallerCharset() {
-  if (!g_start.caller_charset.empty())
-    return ParseCallerCharset(g_start.caller_charset).value_or(CallerCharset::kDetect);
+  if (!g_start.command_line.caller_charset.empty())
+    return ParseCallerCharset(g_start.command_line.caller_charset).value_or(CallerCharset::kDetect);
   const std::string named = Env("SPLBAY_CALLER_CHARSET");
   if (named.empty()) return CallerCharset::kDetect;
   std::optional<CallerCharset> charset = ParseCallerCharset(named);

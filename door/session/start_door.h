@@ -4,6 +4,7 @@
 #include <string>
 
 #include "door/platform/platform.h"
+#include "door/session/command_line.h"
 #include "door/session/configuration.h"
 
 namespace splbay {
@@ -14,17 +15,9 @@ Configuration StartDoor();
 void DetectAnsi();
 void OpenCallerPort();
 
-// Start-up: the door's own values, the command line and the configuration file.
+// Start-up: the command line and what the configuration file names.
 struct StartState {
-  std::string command_line;    // as given: leading blanks removed, case kept
-  bool local_start = false;    // the command line holds the word LOCAL
-  std::string drop_file_path;  // -D: the drop file named on the command line, not in line 1
-  LineHandle handle = -1;      // -H: the caller's inherited descriptor named on the command line
-  std::string handle_origin;   // "-H n" as given, for the messages about it
-  std::string caller_charset;  // -C: the caller's character set named on the command line
-  // --sysop-shell: the sysop's shell key (F5) works. Off unless asked for, since a hosting
-  // mistake (a BBS's pseudo-terminal taken as the sysop's console) would hand the caller a shell.
-  bool sysop_shell = false;
+  CommandLine command_line;
   std::string board_name;
 };
 

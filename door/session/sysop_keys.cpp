@@ -133,7 +133,7 @@ SysopKeyEffect HandleSysopKey(int key_code) {
       ShowKeyHelp();
       break;
     case kKeyF5:
-      if (g_start.sysop_shell || g_start.local_start) {
+      if (g_start.command_line.sysop_shell || g_start.command_line.local_start) {
         SysopShell();
       } else {
         SayShellKeyIsOff();
@@ -204,7 +204,9 @@ void SysopChat() {
   for (;;) {
     LocalGotoXY(g_output.screen_row, g_output.screen_col);
     // Caller and sysop type into the same line; Enter from either side ends it.
-    if (GetInput(0, 0, 10, 0, 1, "", 11, 0, 0, 0, 1).end == InputEnd::kChatEnded) break;
+    if (GetInput({.echo_fg = 10, .return_at_max = true, .prompt_fg = 11, .echo = true}).end ==
+        InputEnd::kChatEnded)
+      break;
   }
 
   SendNewLines(2);

@@ -16,6 +16,7 @@
 
 #include "catalogue_lines.h"
 #include "dos_names.h"
+#include "tests/tape/catalogue_text.h"
 
 namespace {
 

@@ -326,7 +326,7 @@ void DoorTest::LocalSession() {
   g_session.first_name = "SysOp";
   g_session.minutes_at_start = 999;
   g_session.minutes_left = 999;
-  g_start.local_start = true;
+  g_start.command_line.local_start = true;
   g_door_title = "Spool Bay 4.3-CMS";
   g_input.idle_limit = 240;
 }

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <string>
 
+#include "tests/tape/catalogue_text.h"
+
 namespace splbay::tape {
 namespace {
 

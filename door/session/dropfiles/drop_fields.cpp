@@ -1,5 +1,5 @@
-// GETSYS: the rules every drop-file reader shares (numbers, flags, times) and the check that the
-// drop file is there at all.
+// GETSYS (the drop-file readers): the rules every drop-file reader shares (numbers, flags, times)
+// and the check that the drop file is there at all.
 #include <cmath>
 #include <cstdlib>
 #include <string>

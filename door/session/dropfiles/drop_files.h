@@ -50,12 +50,13 @@ void CheckDropFile(const std::string& path, int location);
 // where it was named.
 std::string DropFileUnreadable(const std::string& path);
 
-// Fills `session` from the drop file at session.drop_file_path with the reader of `format` (the
+// Fills g_session from the drop file at g_session.drop_file_path with the reader of `format` (the
 // format's row records it in drop_kind first), then the first name from the full name when the
 // file gave none, and local_mode from the file's baud rate. kNone reads nothing.
 void ReadDropFile(DropFormat format);
 
-// Readers (GETSYS). Each fills `session` from the file named by session.drop_file_path.
+// Readers (GETSYS: the drop-file reader module, as the source files' first lines name it). Each
+// fills g_session from the file named by g_session.drop_file_path.
 void ReadPcboardSys();
 void ReadUsersSys();
 // The users file and caller log paths of PCBoard's configuration, found beside the drop file of
@@ -76,7 +77,8 @@ void ReadNothing();
 // DOOR32.SYS also tells how the caller is handed over (g_line.comm_type and g_line.handle).
 void ReadDoor32Sys();
 
-// Writers (PUTSYS). WriteDropFile calls the one of session.drop_kind's row.
+// Writers (PUTSYS: the drop-file writer module). WriteDropFile calls the one of
+// g_session.drop_kind's row.
 void WriteDropFile();
 // The BBS takes nothing back from this format: the file stays as the BBS wrote it.
 void WriteNothing();

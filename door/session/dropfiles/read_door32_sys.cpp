@@ -1,5 +1,6 @@
-// GETSYS, DOOR32.SYS: the eleven-line drop file of today's BBS packages, which also tells how the
-// caller is handed to the door (locally, on a serial device or on a Telnet socket, by handle).
+// GETSYS (the drop-file readers), DOOR32.SYS: the eleven-line drop file of today's BBS packages,
+// which also tells how the caller is handed to the door (locally, on a serial device or on a Telnet
+// socket, by handle).
 #include <string>
 
 #include "door/line/caller_line.h"

@@ -1,6 +1,6 @@
-// GETSYS, PCBoard part: PCBOARD.SYS, USERS.SYS, PCBOARD.DAT and the caller's record of the
-// PCBoard users file. Every record is kept byte for byte so the write-back changes only what the
-// door changed.
+// GETSYS (the drop-file readers), PCBoard part: PCBOARD.SYS, USERS.SYS, PCBOARD.DAT and the
+// caller's record of the PCBoard users file. Every record is kept byte for byte so the write-back
+// changes only what the door changed.
 #include <cerrno>
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
-// GETSYS, text formats: DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, CHAIN.TXT, GTUSER.BBS,
-// DORINFOx.DEF, SFDOORS.DAT and TRIBBS.SYS. Each reader keeps the lines it read so the writer
-// can put the lines the door only carries back where they were.
+// GETSYS (the drop-file readers), text formats: DOOR.SYS, CALLINFO.BBS, USERINFO.DAT, CHAIN.TXT,
+// GTUSER.BBS, DORINFOx.DEF, SFDOORS.DAT and TRIBBS.SYS. Each reader keeps the lines it read so the
+// writer can put the lines the door only carries back where they were.
 #include <algorithm>
 #include <array>
 #include <string>

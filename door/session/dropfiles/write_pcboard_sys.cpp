@@ -1,7 +1,7 @@
-// PUTSYS, PCBoard part. The users file is PCBoard's own and shared with every node: only the
-// caller's 400-byte record is rewritten, in place. PCBOARD.SYS and USERS.SYS belong to this node
-// and are replaced whole. Every new record is built before the first byte is written, so a value
-// that does not fit stops the write-back with all files as they were.
+// PUTSYS (the drop-file writers), PCBoard part. The users file is PCBoard's own and shared with
+// every node: only the caller's 400-byte record is rewritten, in place. PCBOARD.SYS and USERS.SYS
+// belong to this node and are replaced whole. Every new record is built before the first byte is
+// written, so a value that does not fit stops the write-back with all files as they were.
 #include <cerrno>
 #include <string>
 

@@ -28,8 +28,8 @@ class GetInputTest : public DoorTest {
     g_output.screen_col = 1;
   }
   // A typed line of up to `max` characters, echoed in 14 on 0.
-  std::string Line(int max, int return_at_max = 0) {
-    return GetInput(max, 240, 14, 0, return_at_max, "", 0, 0, 0, 0, 1).text;
+  std::string Line(int max) {
+    return GetInput({.max_length = max, .time_limit = 240, .echo_fg = 14, .echo = true}).text;
   }
 };
 
@@ -50,12 +50,12 @@ TEST_F(GetInputTest, FullAnswerBeepsAndDropsFurtherCharacters) {
 
 TEST_F(GetInputTest, SingleKeyReturnsAtOnceAndEnterGivesEmpty) {
   line.Type("xy");
-  EXPECT_EQ(GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0).text, "x");
+  EXPECT_EQ(GetInput({.max_length = 1, .time_limit = 240, .return_at_max = true}).text, "x");
   EXPECT_EQ(line.Pending(), 1u);  // "y" is left for the next prompt
   line.Type("\r");
   line.FlushInput();
   line.Type("\r");
-  EXPECT_EQ(GetInput(1, 240, 0, 0, 1, "", 0, 0, 0, 0, 0).text, "");
+  EXPECT_EQ(GetInput({.max_length = 1, .time_limit = 240, .return_at_max = true}).text, "");
 }
 
 TEST_F(GetInputTest, AnswerAndHowItEndedComeBackTogether) {
@@ -74,7 +74,7 @@ TEST_F(GetInputTest, AnswerAndHowItEndedComeBackTogether) {
   for (const Case& c : cases) {
     line.FlushInput();
     line.Type(c.typed);
-    const InputResult result = GetInput(0, c.limit, 14, 0, 0, "", 0, 0, 0, 0, 1);
+    const InputResult result = GetInput({.time_limit = c.limit, .echo_fg = 14, .echo = true});
     EXPECT_EQ(result.text, c.text) << "typed \"" << c.typed << "\"";
     EXPECT_EQ(result.end, c.end) << "typed \"" << c.typed << "\"";
   }
@@ -84,7 +84,7 @@ TEST_F(GetInputTest, LostLineEndsTheSessionInsteadOfAnswering) {
   line.Type("-1");
   line.carrier = false;
   try {
-    GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+    GetInput({.time_limit = 240, .echo_fg = 14, .echo = true});
     FAIL() << "GetInput answered after the line was lost";
   } catch (const ProgramEnd&) {
   }
@@ -138,13 +138,14 @@ TEST_F(GetInputTest, PerCallLimitAnswersMinusOneWhenTypingGoesOn) {
   clock.on_advance = [this](double) {
     if (line.Pending() == 0) line.Type("k");
   };
-  EXPECT_EQ(GetInput(0, 5, 14, 0, 0, "", 0, 0, 0, 0, 1).end, InputEnd::kTimedOut);
+  EXPECT_EQ(GetInput({.time_limit = 5, .echo_fg = 14, .echo = true}).end, InputEnd::kTimedOut);
 }
 
 TEST_F(GetInputTest, WaitsInsteadOfSpinning) {
   // No key at all: the per-call limit ends the wait after about six seconds, and the loop slept
   // between passes instead of running thousands of them.
-  EXPECT_EQ(GetInput(1, 5, 0, 0, 1, "", 0, 0, 0, 0, 0).end, InputEnd::kTimedOut);
+  EXPECT_EQ(GetInput({.max_length = 1, .time_limit = 5, .return_at_max = true}).end,
+            InputEnd::kTimedOut);
   EXPECT_GE(clock.waits, 5);
   EXPECT_LE(clock.waits, 8);
 }
@@ -158,7 +159,7 @@ TEST_F(GetInputTest, CallerBackspacesDoNotCountAsActivity) {
       next += 10;
     }
   };
-  EXPECT_THROW(GetInput(0, 0, 14, 0, 0, "", 0, 0, 0, 0, 1), ProgramEnd);
+  EXPECT_THROW(GetInput({.echo_fg = 14, .echo = true}), ProgramEnd);
   EXPECT_NE(line.sent.find("Keyboard timeout after"), std::string::npos);
   EXPECT_GE(clock.Monotonic(), 240);
   EXPECT_LE(clock.Monotonic(), 260);  // the time-out's own pause and port refreshes add a little
@@ -167,13 +168,13 @@ TEST_F(GetInputTest, CallerBackspacesDoNotCountAsActivity) {
 TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
   // The sysop spends five minutes in the shell while the caller sits at a 240-second prompt;
   // afterwards the caller answers the "I'm back" pause and then the prompt itself.
-  g_start.sysop_shell = true;
+  g_start.command_line.sysop_shell = true;
   processes.during_shell = [this] { clock.Advance(300); };
   line.on_send = [this](std::string_view sent) {
     if (sent.find("Press (") != std::string_view::npos) line.Type("\rok\r");
   };
   console.Type("\x1b[15~");
-  const InputResult answer = GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+  const InputResult answer = GetInput({.time_limit = 240, .echo_fg = 14, .echo = true});
   EXPECT_EQ(processes.shells_run, 1);
   EXPECT_EQ(answer.text, "ok");
   EXPECT_EQ(answer.end, InputEnd::kEntered);
@@ -181,7 +182,7 @@ TEST_F(GetInputTest, ALongShellDoesNotUseUpThePromptsOwnLimit) {
 
 TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
   // The sysop's shell and its pause come between two halves of the caller's answer.
-  g_start.sysop_shell = true;
+  g_start.command_line.sysop_shell = true;
   line.on_send = [this](std::string_view sent) {
     if (sent.find("Press (") != std::string_view::npos) line.Type("\rTIAL\r");
   };
@@ -190,7 +191,7 @@ TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
     if (line.Pending() == 0 && processes.shells_run == 0 && console.Pending() == 0)
       console.Type("\x1b[15~");
   };
-  EXPECT_EQ(GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1).text, "PARTIAL");
+  EXPECT_EQ(GetInput({.time_limit = 240, .echo_fg = 14, .echo = true}).text, "PARTIAL");
   EXPECT_EQ(processes.shells_run, 1);
 }
 
@@ -198,7 +199,7 @@ TEST_F(GetInputTest, AnswerTypedBeforeTheShellIsKept) {
 // caller's own terminal must not give the caller a shell. Only the sysop's last row says why.
 TEST_F(GetInputTest, ShellKeyIsOffUnlessAskedFor) {
   for (const bool asked : {false, true}) {
-    g_start.sysop_shell = asked;
+    g_start.command_line.sysop_shell = asked;
     processes.shells_run = 0;
     line.sent.clear();
     line.on_send = [this](std::string_view sent) {
@@ -209,7 +210,7 @@ TEST_F(GetInputTest, ShellKeyIsOffUnlessAskedFor) {
     clock.on_advance = [this](double) {
       if (line.Pending() == 0) line.Type("\r");
     };
-    GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1);
+    GetInput({.time_limit = 240, .echo_fg = 14, .echo = true});
     EXPECT_EQ(processes.shells_run, asked ? 1 : 0) << asked;
     EXPECT_EQ(line.sent.find("exited to DOS") != std::string::npos, asked) << asked;
     EXPECT_EQ(LocalRowText(25).find("--sysop-shell") != std::string::npos, !asked) << asked;
@@ -253,7 +254,7 @@ TEST_F(GetInputTest, PressEnterClearsRow23AndPutsTheCounterBack) {
   EXPECT_EQ(LocalRowText(23), std::string(80, ' '));
   // The pause's own missing line end does not carry over to the next answer.
   console.Type("ab\r");
-  EXPECT_EQ(GetInput(0, 240, 14, 0, 0, "", 0, 0, 0, 0, 1).text, "ab");
+  EXPECT_EQ(GetInput({.time_limit = 240, .echo_fg = 14, .echo = true}).text, "ab");
   EXPECT_EQ(g_output.screen_row, 8);
 }
 

@@ -246,6 +246,33 @@ TEST_F(StatusLineTest, PcboardKeyHelpNamesTheSysopFlags) {
             "\x1A = Level+   \x1B = Level- ");
 }
 
+// Each flag lands between its own key's brackets, whatever the others hold.
+TEST_F(StatusLineTest, KeyHelpFlagsFollowTheirOwnKeys) {
+  struct Case {
+    int16_t printer, page_bell, caller_alarm;
+    const char* row;
+  };
+  const Case cases[] = {
+      {0, -1, 0,
+       "  F3=Print[N]  F4=Page[Y]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat "},
+      {-1, 0, 0,
+       "  F3=Print[Y]  F4=Page[N]  F5=Shell  F7=Alarm[N]  F8=Dump  F9=Display  F10=Chat "},
+      {0, 0, -1,
+       "  F3=Print[N]  F4=Page[N]  F5=Shell  F7=Alarm[Y]  F8=Dump  F9=Display  F10=Chat "},
+  };
+  for (const Case& c : cases) {
+    for (DropFormat kind : {DropFormat::kDoorSys, DropFormat::kPcboardSys}) {
+      g_session.drop_kind = kind;
+      g_session.printer = c.printer;
+      g_session.page_bell = c.page_bell;
+      g_session.caller_alarm = c.caller_alarm;
+      DrawSysopKeyHelp();
+      EXPECT_EQ(LocalRowText(25), c.row);
+      DrawSysopKeyHelp();
+    }
+  }
+}
+
 TEST_F(StatusLineTest, KeyHelpWithTheDisplayOffOnlyTogglesTheFlag) {
   g_session.screen_display = 0;
   DrawSysopKeyHelp();

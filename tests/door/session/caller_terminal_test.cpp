@@ -89,7 +89,7 @@ TEST_F(CallerTerminalTest, ProbesAndFindings) {
     terminal = ScriptedTerminal{c.utf8_terminal, c.answers};
     processes.env.erase("SPLBAY_CALLER_CHARSET");
     if (c.env) processes.env["SPLBAY_CALLER_CHARSET"] = c.env;
-    g_start.caller_charset = c.switch_ ? c.switch_ : "";
+    g_start.command_line.caller_charset = c.switch_ ? c.switch_ : "";
     line.sent.clear();
     DetectAnsi();
     EXPECT_EQ(g_line.caller_utf8, c.utf8);

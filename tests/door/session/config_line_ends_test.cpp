@@ -37,7 +37,7 @@ TEST_F(ConfigLineEnds, RemoteSessionConfigurationChoosesTheBatchForm) {
       files.style = style;
       files.files["DOOR.SYS"] = JoinLines(door_sys, "\r\n");
       files.files["door.cfg"] = JoinLines(cfg, end);
-      g_start.command_line = "door.cfg";
+      g_start.command_line = ParseCommandLine("door.cfg");
       g_input.idle_limit = 240;
       clock.Set(12, 30, 0);
       g_app.settings = ReadDoorSettings(StartDoor());

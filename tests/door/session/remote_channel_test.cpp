@@ -53,7 +53,7 @@ class RemoteChannelTest : public DoorTest {
     files.files["door.cfg"] = Config("DOOR.SYS");
   }
   void Start(const std::string& command_line) {
-    g_start.command_line = command_line;
+    g_start.command_line = ParseCommandLine(command_line);
     g_input.idle_limit = 240;
     g_door_title = "Spool Bay 4.3-CMS";
     StartDoor();
@@ -202,7 +202,8 @@ TEST_F(RemoteChannelTest, GoodbyeOnAChannelOnlyClosesIt) {
 class NoticeTest : public RemoteChannelTest {
  protected:
   double SecondsToNotice(double at, const std::function<void()>& event) {
-    g_session.drop_kind = DropFormat::kDoor32Sys;  // nothing to write back, so no pause on the way out
+    g_session.drop_kind =
+        DropFormat::kDoor32Sys;  // nothing to write back, so no pause on the way out
     LocalTime now = clock.Now();
     g_session.door_start_minute = static_cast<int16_t>(now.hour * 60 + now.minute);
     bool fired = false;
@@ -213,7 +214,14 @@ class NoticeTest : public RemoteChannelTest {
         event();
       }
     };
-    EXPECT_NE(EndOf([] { GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0); }), -1);
+    EXPECT_NE(EndOf([] {
+                GetInput({.max_length = 1,
+                          .time_limit = 240,
+                          .echo_fg = 10,
+                          .return_at_max = true,
+                          .prompt_fg = 11});
+              }),
+              -1);
     EXPECT_TRUE(fired) << "the prompt ended before the event";
     return clock.Monotonic() - at;
   }
@@ -241,9 +249,22 @@ TEST_F(NoticeTest, ScriptedLocalSessionEndsWhenItsInputEnds) {
   console.Type("x");
   console.input_ended = true;
   // "x" answers the prompt; the next prompt finds nothing more will come.
-  EXPECT_EQ(GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0).text, "x");
+  EXPECT_EQ(GetInput({.max_length = 1,
+                      .time_limit = 240,
+                      .echo_fg = 10,
+                      .return_at_max = true,
+                      .prompt_fg = 11})
+                .text,
+            "x");
   double before = clock.Monotonic();
-  EXPECT_EQ(EndOf([] { GetInput(1, 240, 10, 0, 1, "", 11, 0, 0, 0, 0); }), 0);
+  EXPECT_EQ(EndOf([] {
+              GetInput({.max_length = 1,
+                        .time_limit = 240,
+                        .echo_fg = 10,
+                        .return_at_max = true,
+                        .prompt_fg = 11});
+            }),
+            0);
   EXPECT_LT(clock.Monotonic() - before, 0.1) << "not the keyboard time limit";
   EXPECT_NE(console.output.find("Carrier lost ..."), std::string::npos);
 }
@@ -253,7 +274,10 @@ TEST_F(NoticeTest, DelFromTheLocalKeyboardErasesLikeBackspace) {
   console.Type(
       "ab\x7f"
       "c\r");
-  EXPECT_EQ(GetInput(10, 240, 10, 0, 0, "", 11, 0, 0, 0, 1).text, "ac");
+  EXPECT_EQ(
+      GetInput({.max_length = 10, .time_limit = 240, .echo_fg = 10, .prompt_fg = 11, .echo = true})
+          .text,
+      "ac");
 }
 
 }  // namespace

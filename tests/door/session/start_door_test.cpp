@@ -59,7 +59,7 @@ class StartDoorTest : public DoorTest {
  protected:
   StartDoorTest() { clock.Set(12, 30, 0); }
   Configuration Start(const std::string& command_line) {
-    g_start.command_line = command_line;
+    g_start.command_line = ParseCommandLine(command_line);
     g_input.idle_limit = 240;
     g_door_title = "Spool Bay 4.3-CMS";
     return StartDoor();
@@ -96,7 +96,7 @@ TEST_F(StartDoorTest, CommandLineSwitchesAreWholeWords) {
     std::string cl = c.command_line;
     if (cl.rfind("/usr", 0) == 0 || cl.rfind("/srv", 0) == 0) cl = cl.substr(1);
     Start(cl);
-    EXPECT_EQ(g_start.local_start, c.local) << c.command_line;
+    EXPECT_EQ(g_start.command_line.local_start, c.local) << c.command_line;
     EXPECT_EQ(g_line.fossil_mode, c.fossil) << c.command_line;
     EXPECT_EQ(g_session.local_mode, c.local ? 1 : 0) << c.command_line;
   }
@@ -312,7 +312,7 @@ TEST_F(StartDoorTest, LocalConfigLines) {
 TEST_F(StartDoorTest, MissingLocalConfigShowsTheNoticeAndEnds) {
   g_session.local_mode = 1;
   g_session.screen_display = -1;
-  g_start.local_start = true;
+  g_start.command_line.local_start = true;
   console.Type("\r");
   EXPECT_THROW(ReadLocalConfig(), ProgramEnd);
   EXPECT_NE(LocalRowText(13).find("SPLBAY.CFG Does not Exists, /LOCAL Option Needs this CFG"),

@@ -102,7 +102,8 @@ TEST_F(SysopKeysTest, SysopFlagKeysOnlyInPcboardSessions) {
       EXPECT_EQ(LocalCell(24, 74) >> 8, 0xF0);
     }
   }
-  for (DropFormat kind : {DropFormat::kNone, DropFormat::kDoorSys, DropFormat::kChainTxt, DropFormat::kTribbsSys}) {
+  for (DropFormat kind :
+       {DropFormat::kNone, DropFormat::kDoorSys, DropFormat::kChainTxt, DropFormat::kTribbsSys}) {
     g_session.drop_kind = kind;
     g_session.sysop_flag = "";
     HandleSysopKey(kAltX);
@@ -217,7 +218,7 @@ TEST_F(SysopKeysTest, F9TurnsTheLocalCopyOffAndOn) {
 // ---- shell ----------------------------------------------------------------------------------
 
 TEST_F(SysopKeysTest, ShellComesBackToTheInterruptedPrompt) {
-  g_start.sysop_shell = true;
+  g_start.command_line.sysop_shell = true;
   DisplayText("VOLUME 12", {.fg = 14, .bg = 1, .row = 5, .col = 10});
   g_output.screen_row = 7;
   g_output.screen_col = 20;
