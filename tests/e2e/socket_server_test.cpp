@@ -47,14 +47,23 @@ class SocketServer {
   int port_ = 0;
 };
 
-// A node whose door is started on the BBS's terminal with -S, a DOOR.SYS for the caller.
-std::unique_ptr<Terminal> StartOnServer(BbsNode& node, SocketServer& server, int rows = 24) {
+// Starts the node's door on the BBS's terminal with -S PORT, a DOOR.SYS for the caller.
+void StartDoorOnServerPort(BbsNode& node, int port, int rows) {
   for (const auto& [name, text] : NodeFiles("DOOR.SYS")) node.dir().Write(name, text);
   node.dir().Write("DOOR.SYS", JoinLines(StandardDoorSys()));
-  node.StartDoor(
-      {"SPLBAY.DOR", "-S", std::to_string(server.port()), "-W", "80", "-R", std::to_string(rows)},
-      -1);
+  node.StartDoor({"SPLBAY.DOR", "-S", std::to_string(port), "-W", "80", "-R", std::to_string(rows)},
+                 -1);
+}
+
+std::unique_ptr<Terminal> StartOnServer(BbsNode& node, SocketServer& server, int rows = 24) {
+  StartDoorOnServerPort(node, server.port(), rows);
   return server.AcceptDoor();
+}
+
+testing::AssertionResult ReachMenu(Terminal& caller) {
+  if (auto r = caller.ReadUntil(") to Continue "); !r) return r;
+  caller.Type("\r");
+  return caller.ReadUntil("> Menu Command? ");
 }
 
 TEST(SocketServerMode, TitleMenuSearchAndRestoreRequestOnRawBytes) {
@@ -96,9 +105,7 @@ TEST(SocketServerMode, GivenHeightAbove24GetsThe24RowRegion) {
     SocketServer server;
     std::unique_ptr<Terminal> caller = StartOnServer(node, server, rows);
     ASSERT_TRUE(caller) << "the door did not connect: " << node.Stderr();
-    ASSERT_TRUE(caller->ReadUntil(") to Continue "));
-    caller->Type("\r");
-    ASSERT_TRUE(caller->ReadUntil("> Menu Command? "));
+    ASSERT_TRUE(ReachMenu(*caller));
     EXPECT_EQ(caller->All().find("\x1b[1;24r") != std::string::npos, rows > 24)
         << rows << " rows: " << Escaped(caller->All());
     caller->HangUp();
@@ -111,9 +118,7 @@ TEST(SocketServerMode, ServersCloseIsAHangUpWithinAFifthOfASecond) {
   SocketServer server;
   std::unique_ptr<Terminal> caller = StartOnServer(node, server);
   ASSERT_TRUE(caller) << "the door did not connect: " << node.Stderr();
-  ASSERT_TRUE(caller->ReadUntil(") to Continue "));
-  caller->Type("\r");
-  ASSERT_TRUE(caller->ReadUntil("> Menu Command? "));
+  ASSERT_TRUE(ReachMenu(*caller));
   const auto start = std::chrono::steady_clock::now();
   caller->HangUp();
   ExitResult end = node.door().WaitExit(5);
@@ -132,9 +137,7 @@ TEST(SocketServerMode, NoServerIsARunTimeErrorNamingIt) {
     SocketServer gone;  // a port nobody listens on once it is closed
     port = gone.port();
   }
-  for (const auto& [name, text] : NodeFiles("DOOR.SYS")) node.dir().Write(name, text);
-  node.dir().Write("DOOR.SYS", JoinLines(StandardDoorSys()));
-  node.StartDoor({"SPLBAY.DOR", "-S", std::to_string(port)}, -1);
+  StartDoorOnServerPort(node, port, 24);
   ExitResult end = node.WaitExit(10);
   EXPECT_TRUE(end.exited);
   EXPECT_EQ(end.code, 2);
