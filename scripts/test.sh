@@ -23,6 +23,8 @@ command -v zip >/dev/null || need+=(zip)
 command -v strace >/dev/null || need+=(strace)
 # The Debian package is checked against Debian's policy.
 command -v lintian >/dev/null || need+=(lintian)
+# Python's zipfile makes a zip whose member lies about its size (the restore tests).
+command -v python3 >/dev/null || need+=(python3)
 # The Windows build: mingw-w64 and GoogleTest's sources to cross-build, wine to run the tests.
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64-posix)
 [ -f /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
