@@ -60,7 +60,8 @@ void LogFailureNamed(int number, int location, const std::string& detail) {
 void LogWarning(int location, const std::string& detail) {
   const LocalTime now = g_platform.clock->Now();
   const std::string log_line = "RERIV-OVO: WARNING in Line" + NumberItem(location) + " ON " +
-                               DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + ": " + detail;
+                               DateMMDDYYYY(now) + " AT " + TimeHHMMSS(now) + ": " +
+                               PrintableText(detail);
   int err = g_platform.files->AppendOwnFile(ResolveDosPath("SPLBAY.ERR"), log_line + "\r\n");
   std::string line = "splbay: warning at location " + std::to_string(location) + ": " + detail;
   if (err != 0) line += " [SPLBAY.ERR not written: " + OwnFileReason(err) + "]";

@@ -80,6 +80,7 @@ class PosixCallerLine : public CallerLine {
       int on = 1;
       setsockopt(in_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     }
+    out_is_terminal_ = isatty(out_) != 0;
     if (isatty(in_) && tcgetattr(in_, &saved_) == 0) SetRaw(settings.flow_control);
     open_ = true;
     if (network_ && !raw_socket_) {
@@ -281,7 +282,9 @@ class PosixCallerLine : public CallerLine {
   // keeps its mode (the BBS shares it): a socket is written without waiting, anything else in
   // pieces small enough never to block once poll has said it is writable.
   bool WriteAll(std::string_view bytes) {
-    constexpr size_t kPiece = 256;
+    // A writable pipe takes PIPE_BUF bytes whole; a terminal may have room for less than a
+    // tty's wake-up mark (256) when poll says it is writable.
+    const size_t piece = out_is_terminal_ ? 256 : PIPE_BUF;
     constexpr int kPollMs = 100;
     size_t done = 0;
     double stalled_since = -1;
@@ -297,7 +300,7 @@ class PosixCallerLine : public CallerLine {
       errno = EAGAIN;
       if (ready > 0 && (p.revents & POLLOUT)) {
         n = network_ ? send(out_, bytes.data() + done, left, MSG_DONTWAIT | MSG_NOSIGNAL)
-                     : write(out_, bytes.data() + done, std::min(left, kPiece));
+                     : write(out_, bytes.data() + done, std::min(left, piece));
       }
       if (n > 0) {
         done += static_cast<size_t>(n);
@@ -329,6 +332,7 @@ class PosixCallerLine : public CallerLine {
   bool owns_fd_ = false;
   bool network_ = false;
   bool terminal_channel_ = false;  // FD mode on a terminal (a pseudo-terminal the BBS made)
+  bool out_is_terminal_ = false;   // sends go in a terminal's small pieces
   bool hung_up_ = false;
   bool modem_lines_ = false;
   bool have_saved_ = false;

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <string>
 
+#include "door/platform/helpers.h"
 #include "door/platform/posix_platform.h"
 
 namespace splbay {
@@ -138,7 +139,10 @@ class PosixProcesses : public Processes {
 
   bool TerminationRequested() override { return termination_requested != 0; }
 
-  void WriteDiagnostic(const std::string& text) override {
+  void WriteDiagnostic(const std::string& raw_text) override {
+    // Every diagnostic may quote a drop file, a path or an answer: the sysop's terminal, the
+    // system log and SPLBAY.LOG get it as printable text.
+    const std::string text = PrintableText(raw_text);
     if (StderrIsCallersLine()) {
       if (!SyslogListening()) {
         AppendToDoorLog(text);

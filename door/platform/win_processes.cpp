@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "door/platform/helpers.h"
 #include "door/platform/win_platform.h"
 
 namespace splbay {
@@ -74,7 +75,10 @@ class WinProcesses : public Processes {
 
   // Standard error, unless that is the caller's line: then the Application event log (source
   // "splbay"), or the debugger's output where the event log cannot be written.
-  void WriteDiagnostic(const std::string& text) override {
+  void WriteDiagnostic(const std::string& raw_text) override {
+    // Every diagnostic may quote a drop file, a path or an answer: the sysop's terminal, the
+    // system log and SPLBAY.LOG get it as printable text.
+    const std::string text = PrintableText(raw_text);
     if (!WinStderrIsCallersLine(g_platform.line, fd_mode_)) {
       HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
       const std::string line = text + "\r\n";
